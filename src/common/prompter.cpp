@@ -1,0 +1,7 @@
+#include "common/prompter.h"
+
+namespace kvitor {
+
+Prompter::~Prompter() = default;
+
+} // namespace kvitor

@@ -1,0 +1,1 @@
+#include "directories/directoryid.h"

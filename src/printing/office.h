@@ -1,0 +1,81 @@
+#pragma once
+
+#include "common/result.h"
+
+#include <QString>
+
+#include <memory>
+
+// The office applications as the print operations drive them, one operation per call
+// that the operations make. Every operation can fail with a message for the user.
+// An engine object stands for one running application, created for one print.
+namespace kvitor {
+
+// "Word.Application".
+class WordProcessor {
+public:
+    virtual ~WordProcessor();
+
+    // Documents.Open(path, , True): the template open read-only as the active document.
+    virtual Status openDocument(const QString& path) = 0;
+    // Visible: the application's window shown or hidden.
+    virtual Status setVisible(bool visible) = 0;
+    // ActiveDocument.Tables(table).Cell(row, column).Range = text. Rows, columns and
+    // tables count from 1, columns as the word processor counts the cells of that row.
+    // CR LF or CR in the text starts a new paragraph. A cell the table does not have
+    // fails with noSuchCellMessage().
+    virtual Status setCellText(int table, int row, int column, const QString& text) = 0;
+    // PrintOut: the active document to the default printer; returns once the job has
+    // been handed to the printing system.
+    virtual Status printOut() = 0;
+    // ActiveDocument.Close SaveChanges:=0: closed, the template untouched.
+    virtual Status closeDocument() = 0;
+    // Quit: the application ends.
+    virtual Status quit() = 0;
+    // Lets go of the application. One left visible with its document open stays
+    // running for the user (the preview); the program keeps no link to it.
+    virtual Status release() = 0;
+};
+
+// "Excel.Application".
+class Spreadsheet {
+public:
+    virtual ~Spreadsheet();
+
+    // Workbooks.Open(path): the template open as the active workbook.
+    virtual Status openWorkbook(const QString& path) = 0;
+    // Visible.
+    virtual Status setVisible(bool visible) = 0;
+    // Worksheets(name).Activate.
+    virtual Status activateWorksheet(const QString& name) = 0;
+    // Range(address) read: the current content of the active sheet's cell, as text.
+    // Addresses such as "l2"; letters in either case.
+    virtual Result<QString> range(const QString& address) = 0;
+    // Range(address) = text. A leading apostrophe makes the rest a text entry, which
+    // the cell shows and prints without the apostrophe.
+    virtual Status setRange(const QString& address, const QString& text) = 0;
+    // ActiveSheet.PrintOut: the active sheet, once, to the default printer.
+    virtual Status printOut() = 0;
+    // ActiveWorkbook.Close SaveChanges:=False.
+    virtual Status closeWorkbook() = 0;
+    // Quit.
+    virtual Status quit() = 0;
+    // As WordProcessor::release().
+    virtual Status release() = 0;
+};
+
+// Creates the application objects: one engine per platform, or a fake in tests.
+class OfficeEngine {
+public:
+    virtual ~OfficeEngine();
+
+    // CreateObject("Word.Application").
+    virtual Result<std::unique_ptr<WordProcessor>> createWordProcessor() = 0;
+    // CreateObject("Excel.Application").
+    virtual Result<std::unique_ptr<Spreadsheet>> createSpreadsheet() = 0;
+};
+
+// The failure of a cell address that the document's table does not have.
+QString noSuchCellMessage(int table, int row, int column);
+
+} // namespace kvitor
