@@ -316,8 +316,9 @@ private Q_SLOTS:
         QMdiSubWindow* reopened = child(u"Form5"_s);
         QVERIFY(reopened);
         QVERIFY(reopened->isMaximized());
-        QVERIFY(reopened->widget()->findChildren<QLineEdit*>().isEmpty() ||
-                reopened->widget()->findChild<QLineEdit*>()->text() != u"Иванов"_s);
+        // Loaded afresh: nothing of what was typed before.
+        for (const QLineEdit* box : reopened->findChildren<QLineEdit*>())
+            QVERIFY(box->text() != u"Иванов"_s);
         QCOMPARE(openNames(), (QStringList{u"Form1"_s, u"Form5"_s}));
     }
 
