@@ -21,7 +21,6 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(u"Kvitor"_s);
     QApplication::setApplicationName(u"Kvitor"_s);
-    QApplication::setApplicationDisplayName(u"Квитор"_s);
 
     const ProgramDir dir = ProgramDir::ofApplication();
     MainWindow window(dir);
