@@ -1,10 +1,36 @@
-#include <QApplication>
-#include <QMainWindow>
+#include "app/display.h"
+#include "app/mainwindow.h"
+#include "app/officeengines.h"
+#include "printing/printoperations.h"
+#include "ui/qtprompter.h"
 
-int main(int argc, char* argv[])
-{
+#include <QApplication>
+
+#include <cstdio>
+
+using namespace kvitor;
+using namespace Qt::Literals::StringLiterals;
+
+int main(int argc, char* argv[]) {
+    // Without a display Qt would abort with a screenful of its own; one line says it.
+    if (!displayAvailable(QProcessEnvironment::systemEnvironment())) {
+        std::fprintf(stderr, "%s\n", noDisplayMessage().toLocal8Bit().constData());
+        return 1;
+    }
+
     QApplication app(argc, argv);
-    QMainWindow window;
+    QApplication::setOrganizationName(u"Kvitor"_s);
+    QApplication::setApplicationName(u"Kvitor"_s);
+
+    const ProgramDir dir = ProgramDir::ofApplication();
+    MainWindow window(dir);
+    QtPrompter prompter(&window);
+    const std::unique_ptr<OfficeEngine> engine = makeOfficeEngine(dir);
+    OfficePrintHandler printer(*engine, prompter, dir);
+    window.load(prompter, printer);
     window.show();
-    return app.exec();
+    const int status = QApplication::exec();
+    // The children go before the prompter and the print handler they refer to.
+    window.deleteChildWindows();
+    return status;
 }

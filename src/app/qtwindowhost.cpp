@@ -1,0 +1,87 @@
+#include "app/qtwindowhost.h"
+
+#include "app/aboutbox.h"
+#include "directories/directorywindow.h"
+#include "taxform/taxformwindow.h"
+#include "ui/geometry.h"
+
+#include <QMdiArea>
+#include <QMdiSubWindow>
+
+#include <utility>
+
+namespace kvitor {
+
+namespace {
+
+std::size_t slot(WindowId id) {
+    return static_cast<std::size_t>(id);
+}
+
+} // namespace
+
+QtWindowHost::QtWindowHost(QMdiArea& area, ProgramDir dir, Prompter& prompter,
+                           PrintHandler& printer)
+    : m_area(area)
+    , m_dir(std::move(dir))
+    , m_prompter(prompter)
+    , m_printer(printer) {}
+
+QMdiSubWindow* QtWindowHost::window(WindowId id) const {
+    QMdiSubWindow* window = m_windows[slot(id)];
+    // A closed window is hidden at once and deleted a moment later.
+    return window && !window->isHidden() ? window : nullptr;
+}
+
+bool QtWindowHost::isOpen(WindowId id) const {
+    return window(id) != nullptr;
+}
+
+QMdiSubWindow* QtWindowHost::create(WindowId id) {
+    switch (id) {
+    case WindowId::Form5:
+        return createTaxFormWindow(TaxFormVariant::Current, m_dir, m_prompter, m_printer);
+    case WindowId::Form4:
+        return createTaxFormWindow(TaxFormVariant::Old, m_dir, m_prompter, m_printer);
+    case WindowId::Form1:
+        return createDirectoryWindow(DirectoryId::Banks, m_dir, m_prompter);
+    case WindowId::Form2:
+        return createDirectoryWindow(DirectoryId::Recipients, m_dir, m_prompter);
+    case WindowId::Form3:
+        return createDirectoryWindow(DirectoryId::PaymentTypes, m_dir, m_prompter);
+    case WindowId::Form7:
+        return createAboutBox();
+    }
+    return nullptr;
+}
+
+void QtWindowHost::open(WindowId id) {
+    QMdiSubWindow* window = create(id);
+    if (!window)
+        return;
+    m_area.addSubWindow(window);
+    m_windows[slot(id)] = window;
+    const WindowPlacement placement = placementOf(id);
+    if (placement.maximised) {
+        window->showMaximized();
+    } else {
+        // After adding: the workspace places a new window itself unless it was moved.
+        window->move(twips::toPixels(placement.leftTwips), twips::toPixels(placement.topTwips));
+        window->show();
+    }
+    m_area.setActiveSubWindow(window);
+}
+
+void QtWindowHost::raise(WindowId id) {
+    if (QMdiSubWindow* window = this->window(id)) {
+        window->raise();
+        m_area.setActiveSubWindow(window);
+    }
+}
+
+void QtWindowHost::close(WindowId id) {
+    if (QMdiSubWindow* window = this->window(id))
+        window->close();
+}
+
+} // namespace kvitor
