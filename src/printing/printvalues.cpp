@@ -36,10 +36,23 @@ QString PrintValues::value(CellSource source) const {
     return {};
 }
 
+QString withCrLf(const QString& text) {
+    if (!text.contains(u'\n'))
+        return text;
+    QString result;
+    result.reserve(text.size() + 8);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\n' && (i == 0 || text[i - 1] != u'\r'))
+            result.append(u'\r');
+        result.append(text[i]);
+    }
+    return result;
+}
+
 PrintValues textValues(const PaymentFormSource& form) {
     PrintValues values;
     for (int box = int(PaymentText::PayerName); box <= int(PaymentText::Total); ++box)
-        values.setText(PaymentText(box), form.text(PaymentText(box)));
+        values.setText(PaymentText(box), withCrLf(form.text(PaymentText(box))));
     return values;
 }
 

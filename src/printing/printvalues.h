@@ -50,8 +50,12 @@ struct PrintValues {
     }
 };
 
-// The nine texts of the form; the requisite rows left empty (the back side).
+// The nine texts of the form as they stand, every line break as CR LF (a lone LF from
+// a source that gives one is made CR LF); the requisite rows left empty.
 PrintValues textValues(const PaymentFormSource& form);
+
+// The text with every LF that no CR precedes made CR LF.
+QString withCrLf(const QString& text);
 
 // Puts the requisite rows at the chosen positions into the values. A position that
 // designates no row gives empty cells; the print operations refuse it beforehand.

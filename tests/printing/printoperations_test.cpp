@@ -280,6 +280,41 @@ TEST(PrintOperations, sheetCells_holdWhatThePrintWrote) {
     EXPECT_EQ(app.sheetEntry(u"lic"_s, u"d22"_s), u"'044525225"_s);
 }
 
+// The address box's line breaks reach the office as CR LF, even from a source that
+// gives a lone LF: the break counts two characters when the words are spread.
+TEST(PrintOperations, multiLineAddress_reachesTheOfficeWithCrLf) {
+    test::TempProgramDir dir;
+    writeProgramFiles(dir);
+    for (const QString& typed : {u"Лесная\r\nд.1 кв.12"_s, u"Лесная\nд.1 кв.12"_s}) {
+        Scene back(dir.dir());
+        back.form.setText(Text::PayerAddress, typed);
+        back.form.preview = {true};
+        back.print(PrintButton::BackSide);
+        ASSERT_EQ(back.office.applications().size(), 1);
+        const fake::RecordingOffice::Application& sheet = back.office.applications().first();
+        EXPECT_EQ(sheet.sheetCell(u"obor"_s, u"d3"_s), u" Лесная\r\nд.1"_s);
+        EXPECT_EQ(sheet.sheetCell(u"obor"_s, u"b4"_s), u" кв.12"_s);
+
+        Scene word(dir.dir());
+        word.form.setText(Text::PayerAddress, typed);
+        word.form.preview = {true};
+        word.print(PrintButton::WordForm);
+        ASSERT_EQ(word.office.applications().size(), 1);
+        const fake::RecordingOffice::Application& document = word.office.applications().first();
+        EXPECT_EQ(document.wordCell(1, 14, 4), u"Лесная\r\nд.1 кв.12"_s);
+        EXPECT_EQ(document.wordCell(1, 37, 4), u"Лесная\r\nд.1 кв.12"_s);
+    }
+}
+
+TEST(PrintValues, withCrLf_makesEveryLineBreakCrLf) {
+    const std::pair<QString, QString> cases[] = {
+        {u"а\nб"_s, u"а\r\nб"_s},   {u"а\r\nб"_s, u"а\r\nб"_s}, {u"\n"_s, u"\r\n"_s},
+        {u"\n\n"_s, u"\r\n\r\n"_s}, {u"а\rб"_s, u"а\rб"_s},     {u""_s, u""_s},
+    };
+    for (const auto& [typed, expected] : cases)
+        EXPECT_EQ(withCrLf(typed), expected);
+}
+
 // --- Refusals before anything starts ---------------------------------------------
 
 struct RefusalCase {
