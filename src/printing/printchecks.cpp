@@ -21,11 +21,11 @@ struct Chosen {
 QString rowProblem(const RequisiteTables& tables, const Chosen& chosen) {
     if (const auto problem = tables.problemOf(chosen.fileName))
         return problem->message;
-    if (chosen.position == -1)
+    if (chosen.position < 0)
         return chosen.notChosen;
     // The last row of a table is the empty one after the records: no record is there.
     const int records = chosen.table.rowCount() - 1;
-    if (chosen.position < 0 || chosen.position >= records)
+    if (chosen.position >= records)
         return u"%1 (строка %2 списка) отсутствует в файле «%3»: файл изменился после открытия "
                u"окна. Закройте окно и откройте его снова."_s.arg(chosen.what)
                    .arg(chosen.position + 1)
