@@ -51,8 +51,7 @@ void OfficePrintHandler::print(PrintButton button, const PaymentFormSource& form
     Status printed;
     switch (button) {
     case PrintButton::WordForm: {
-        const PrintValues texts = textValues(form);
-        values.texts = texts.texts;
+        values.texts = textValues(form).texts;
         printed = printWordDocument(m_engine, templatePath, WordCellMap::writes(values), form);
         break;
     }
