@@ -21,6 +21,10 @@
 //   ... run a print against `office` ...
 //   office.log();   // {"createSpreadsheet()", "openWorkbook(/tmp/x/pd4.pd4)", ...}
 //   office.applications().last().quit;
+//
+// A call that fails changes nothing. Reading a sheet cell gives its content without a
+// leading apostrophe, as a spreadsheet shows a text entry. The application objects it
+// creates refer to it and must not outlive it.
 namespace kvitor::fake {
 
 class RecordingOffice final : public OfficeEngine {
