@@ -1,20 +1,74 @@
 #include "printing/printoperations.h"
 
+#include "printing/printchecks.h"
+#include "printing/printvalues.h"
+#include "printing/sheetcellmap.h"
+#include "printing/sheetprint.h"
+#include "printing/wordcellmap.h"
+#include "printing/wordprint.h"
+#include "taxform/requisites.h"
+
 namespace kvitor {
 
 using namespace Qt::Literals::StringLiterals;
 
+namespace {
+
+const QString errorCaption = u"Ошибка!"_s;
+
+} // namespace
+
 OfficePrintHandler::OfficePrintHandler(OfficeEngine& engine, Prompter& prompter, ProgramDir dir)
     : m_engine(engine)
     , m_prompter(prompter)
-    , m_dir(std::move(dir))
-{
-}
+    , m_dir(std::move(dir)) {}
 
-// Placeholder until the print operations are built.
-void OfficePrintHandler::print(PrintButton, const PaymentFormSource&, RequisiteTables&)
-{
-    m_prompter.error(u"Ошибка!"_s, u"Печать пока не подключена."_s);
+// Whatever can be found wrong before an application starts is found first and told in
+// one message, and nothing is started then. The back side needs neither the lists nor
+// the directory files, so only its template is checked.
+void OfficePrintHandler::print(PrintButton button, const PaymentFormSource& form,
+                               RequisiteTables& tables) {
+    const bool needsRequisites = button != PrintButton::BackSide;
+    const QStringView templateName =
+        button == PrintButton::WordForm ? wordTemplateName : sheetTemplateName;
+
+    PrintValues values;
+    QStringList problems;
+    if (needsRequisites) {
+        masRekv(m_dir, tables);
+        const ChosenPositions positions = readPositions(form);
+        problems = requisiteProblems(tables, positions);
+        takeRequisites(values, tables, positions);
+    }
+    if (const QString problem = templateProblem(m_dir, templateName); !problem.isEmpty())
+        problems.append(problem);
+    if (!problems.isEmpty()) {
+        m_prompter.error(errorCaption, refusalMessage(problems));
+        return;
+    }
+
+    const QString templatePath = m_dir.filePath(templateName);
+    Status printed;
+    switch (button) {
+    case PrintButton::WordForm: {
+        values.texts = textValues(form).texts;
+        printed = printWordDocument(m_engine, templatePath, WordCellMap::writes(values), form);
+        break;
+    }
+    case PrintButton::FrontSide: {
+        const SheetCellMap& map = SheetCellMap::front();
+        printed = printWorksheet(m_engine, templatePath, map.worksheet(), map.writes(values), form);
+        break;
+    }
+    case PrintButton::BackSide: {
+        const SheetCellMap& map = SheetCellMap::back();
+        printed = printWorksheet(m_engine, templatePath, map.worksheet(),
+                                 map.writes(textValues(form)), form);
+        break;
+    }
+    }
+    if (!printed)
+        m_prompter.error(errorCaption, printed.error());
 }
 
 } // namespace kvitor

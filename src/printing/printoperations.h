@@ -8,6 +8,15 @@
 namespace kvitor {
 
 // The three print buttons of the tax form windows, carried out against an office engine.
+//
+// The word form and the front side rebuild the requisite tables first and read the
+// three positions; the back side reads only the text boxes. Before any application is
+// started, every fault that can be seen then (nothing chosen in a list, a position past
+// the last record, a directory file missing or unreadable, a chosen line with too few
+// fields, a missing template) is told in one error message and nothing is started.
+// A step that fails once the application runs closes the template without saving,
+// quits and releases the application, even with the preview on, and one error message
+// says what failed with the engine's reason. No program file is ever written.
 class OfficePrintHandler final : public PrintHandler {
 public:
     OfficePrintHandler(OfficeEngine& engine, Prompter& prompter, ProgramDir dir);

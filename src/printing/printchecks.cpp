@@ -1,0 +1,73 @@
+#include "printing/printchecks.h"
+
+#include "records/directoryrecords.h"
+#include "taxform/requisites.h"
+
+namespace kvitor {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+struct Chosen {
+    const RequisiteTable& table;
+    QStringView fileName;
+    int position;
+    QString notChosen; // the sentence for a list with nothing chosen
+    QString what;      // the record, as the sentence about a missing row names it
+};
+
+// The first fault of one chosen row, or an empty text.
+QString rowProblem(const RequisiteTables& tables, const Chosen& chosen) {
+    if (const auto problem = tables.problemOf(chosen.fileName))
+        return problem->message;
+    if (chosen.position < 0)
+        return chosen.notChosen;
+    // The last row of a table is the empty one after the records: no record is there.
+    const int records = chosen.table.rowCount() - 1;
+    if (chosen.position >= records)
+        return u"%1 (строка %2 списка) отсутствует в файле «%3»: файл изменился после открытия "
+               u"окна. Закройте окно и откройте его снова."_s.arg(chosen.what)
+                   .arg(chosen.position + 1)
+                   .arg(chosen.fileName);
+    const int fields = chosen.table.fieldCount(chosen.position);
+    if (fields < chosen.table.columnCount())
+        return u"В строке %1 файла «%2» полей меньше, чем нужно: %3 вместо %4."_s
+            .arg(chosen.position + 1)
+            .arg(chosen.fileName)
+            .arg(fields)
+            .arg(chosen.table.columnCount());
+    return {};
+}
+
+} // namespace
+
+QStringList requisiteProblems(const RequisiteTables& tables, ChosenPositions positions) {
+    const Chosen chosen[] = {
+        {tables.masPP, RecipientRecord::fileName, positions.recipient,
+         u"Не выбран получатель платежа."_s, u"Выбранный получатель платежа"_s},
+        {tables.masBank, BankRecord::fileName, positions.bank, u"Не выбран банк."_s,
+         u"Выбранный банк"_s},
+        {tables.masVP, PaymentTypeRecord::fileName, positions.paymentType,
+         u"Не выбран вид платежа."_s, u"Выбранный вид платежа"_s},
+    };
+    QStringList problems;
+    for (const Chosen& one : chosen) {
+        const QString problem = rowProblem(tables, one);
+        if (!problem.isEmpty())
+            problems.append(problem);
+    }
+    return problems;
+}
+
+QString templateProblem(const ProgramDir& dir, QStringView templateName) {
+    if (dir.fileExists(templateName))
+        return {};
+    return u"Шаблон «%1» не найден в папке программы."_s.arg(templateName);
+}
+
+QString refusalMessage(const QStringList& problems) {
+    return u"Документ не напечатан.\n\n"_s + problems.join(u'\n');
+}
+
+} // namespace kvitor

@@ -1,0 +1,27 @@
+#pragma once
+
+#include "common/result.h"
+#include "printing/office.h"
+#include "printing/sheetcellmap.h"
+#include "taxform/paymentform.h"
+
+#include <QList>
+#include <QString>
+
+namespace kvitor {
+
+// Carries out one cell operation on the active sheet. Set stores the text; append
+// reads the cell's current content and stores it, one space and the word. A write
+// marked as a text entry is stored with the apostrophe in front.
+Status applySheetWrite(Spreadsheet& sheet, const SheetCellWrite& write);
+
+// Starts a spreadsheet application, opens the template, shows or hides the window by
+// the preview switch, activates the worksheet, carries out the operations in order and
+// reads the switch again: ticked, the application is let go showing the filled
+// workbook; clear, the sheet is printed, the workbook closed without saving and the
+// application quits. After any failure the application is closed without saving and
+// ended, and the result says what failed.
+Status printWorksheet(OfficeEngine& engine, const QString& templatePath, const QString& worksheet,
+                      const QList<SheetCellWrite>& writes, const PaymentFormSource& form);
+
+} // namespace kvitor
