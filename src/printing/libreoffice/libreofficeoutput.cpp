@@ -10,6 +10,7 @@
 #include <QTemporaryDir>
 #include <QUrl>
 
+#include <algorithm>
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
@@ -127,7 +128,9 @@ Status LibreOfficeOutput::checkDefaultPrinter() const {
     }
     QProcessEnvironment environment = m_settings.environment;
     environment.insert(u"LC_ALL"_s, u"C"_s);
-    const ProcessOutcome outcome = runBounded(lpstat, {u"-d"_s}, environment, printerQueryLimit);
+    const ProcessOutcome outcome =
+        runBounded(lpstat, {u"-d"_s}, environment,
+                   std::min<std::chrono::milliseconds>(m_settings.timeLimit, printerQueryLimit));
     if (outcome.kind != ProcessOutcome::Kind::Finished) {
         return Error{u"Система печати CUPS не ответила на вопрос о принтере по умолчанию. "
                      u"Проверьте, что служба CUPS запущена, и повторите печать."_s};

@@ -1,0 +1,2 @@
+// filled in next
+#include <gtest/gtest.h>
