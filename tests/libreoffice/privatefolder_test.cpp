@@ -99,9 +99,9 @@ TEST_F(PrivateFolderTest, staleCopiesAndProfilesGoRecentAndShownOnesStay) {
     const QString shownProfile = make(profiles.filePath(u"preview-shown"_s), 72, true);
 
     // A running process that names the shown copy and its profile, as a preview's
-    // LibreOffice does.
+    // LibreOffice does; the shell waits on its input and starts nothing else.
     QProcess preview;
-    preview.start(u"/bin/sh"_s, {u"-c"_s, u"sleep 30"_s, u"soffice"_s,
+    preview.start(u"/bin/sh"_s, {u"-c"_s, u"read line"_s, u"soffice"_s,
                                  u"-env:UserInstallation=file://"_s + shownProfile, shownCopy});
     ASSERT_TRUE(preview.waitForStarted());
 
