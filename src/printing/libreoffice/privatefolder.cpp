@@ -80,11 +80,13 @@ PrivateFolder::PrivateFolder(QString path)
     : m_path(std::move(path)) {}
 
 PrivateFolder PrivateFolder::ofUser() {
-    QString base = QStandardPaths::writableLocation(QStandardPaths::CacheLocation);
+    // A folder of our own under the generic cache, whatever the application's name: create()
+    // narrows its modes, which must never happen to the cache folder itself.
+    QString base = QStandardPaths::writableLocation(QStandardPaths::GenericCacheLocation);
     if (base.isEmpty()) {
-        base = QDir::home().filePath(u".cache/kvitor"_s);
+        base = QDir::home().filePath(u".cache"_s);
     }
-    return PrivateFolder(base);
+    return PrivateFolder(QDir(base).filePath(u"kvitor"_s));
 }
 
 QString PrivateFolder::filledCopies() const {

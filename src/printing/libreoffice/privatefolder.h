@@ -17,7 +17,7 @@ public:
     // The folder at `path`; nothing is created until a method needs it.
     explicit PrivateFolder(QString path);
 
-    // The user's folder: the application's cache location (~/.cache/<program> on Linux).
+    // The user's folder: "kvitor" in the user's cache folder (~/.cache/kvitor on Linux).
     static PrivateFolder ofUser();
 
     const QString& path() const { return m_path; }
