@@ -63,6 +63,29 @@ TEST_F(PrivateFolderTest, foldersAreTheUsersAlone) {
     }
 }
 
+TEST_F(PrivateFolderTest, usersFolderIsOneOfOurOwnInsideTheCacheWhoseModeStays) {
+    const QString cache = m_dir.filePath(u"xdg-cache"_s);
+    ASSERT_TRUE(QDir().mkpath(cache));
+    const auto open = QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner |
+                      QFileDevice::ReadUser | QFileDevice::WriteUser | QFileDevice::ExeUser |
+                      QFileDevice::ReadGroup | QFileDevice::ExeGroup | QFileDevice::ReadOther |
+                      QFileDevice::ExeOther;
+    ASSERT_TRUE(QFile::setPermissions(cache, open));
+    const bool wasSet = qEnvironmentVariableIsSet("XDG_CACHE_HOME");
+    const QByteArray saved = qgetenv("XDG_CACHE_HOME");
+    qputenv("XDG_CACHE_HOME", QFile::encodeName(cache));
+    const PrivateFolder folder = PrivateFolder::ofUser();
+    const Status made = folder.create();
+    if (wasSet) {
+        qputenv("XDG_CACHE_HOME", saved);
+    } else {
+        qunsetenv("XDG_CACHE_HOME");
+    }
+    ASSERT_TRUE(made.ok()) << made.error().toStdString();
+    EXPECT_EQ(folder.path(), QDir(cache).filePath(u"kvitor"_s));
+    EXPECT_EQ(QFileInfo(cache).permissions(), open);
+}
+
 TEST_F(PrivateFolderTest, newFilledCopiesAreDistinctFilesWithTheExtension) {
     const Result<QString> a = m_folder.newFilledCopy(u"docx"_s);
     const Result<QString> b = m_folder.newFilledCopy(u"docx"_s);
