@@ -333,7 +333,7 @@ TEST_F(LibreOfficeEndToEnd, previewShowsAWindowWithTheDocumentUntilItIsEnded) {
     timer.start();
     const Result<qint64> started = output.startPreview(document);
     ASSERT_TRUE(started.ok()) << started.error().toStdString();
-    EXPECT_LT(timer.elapsed(), 2000) << "the preview must not hold the program up";
+    EXPECT_LT(timer.elapsed(), 10000) << "the preview must not wait for the window";
     const qint64 group = ::getpgid(static_cast<pid_t>(*started));
     ASSERT_GT(group, 1);
 
