@@ -1,0 +1,113 @@
+#include "printing/libreoffice/boundedprocess.h"
+
+#include <QDeadlineTimer>
+#include <QDir>
+#include <QFile>
+#include <QProcess>
+#include <QThread>
+
+#include <csignal>
+#include <sys/types.h>
+#include <unistd.h>
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace kvitor {
+
+namespace {
+
+// The process group of a live process from /proc/<pid>/stat; -1 for a zombie or a
+// process that is gone. The fifth field is the group; the name before it is in
+// parentheses and may hold blanks, so parsing starts after the last ')'.
+qint64 groupOfLiveProcess(const QString& pid) {
+    QFile stat(u"/proc/"_s + pid + u"/stat"_s);
+    if (!stat.open(QIODevice::ReadOnly)) {
+        return -1;
+    }
+    const QByteArray line = stat.readAll();
+    const qsizetype close = line.lastIndexOf(')');
+    if (close < 0) {
+        return -1;
+    }
+    const QList<QByteArray> fields = line.mid(close + 2).split(' ');
+    if (fields.size() < 3 || fields.at(0) == "Z" || fields.at(0) == "X") {
+        return -1;
+    }
+    return fields.at(2).toLongLong();
+}
+
+void killGroup(qint64 groupId) {
+    if (groupId > 1) {
+        ::kill(static_cast<pid_t>(-groupId), SIGKILL);
+    }
+}
+
+} // namespace
+
+bool processGroupAlive(qint64 groupId) {
+    const QStringList entries = QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QString& entry : entries) {
+        bool isPid = false;
+        entry.toLongLong(&isPid);
+        if (isPid && groupOfLiveProcess(entry) == groupId) {
+            return true;
+        }
+    }
+    return false;
+}
+
+ProcessOutcome runBounded(const QString& program, const QStringList& arguments,
+                          const QProcessEnvironment& environment,
+                          std::chrono::milliseconds timeLimit) {
+    ProcessOutcome outcome;
+    QProcess process;
+    process.setProgram(program);
+    process.setArguments(arguments);
+    process.setProcessEnvironment(environment);
+    process.setProcessChannelMode(QProcess::MergedChannels);
+    process.setStandardInputFile(QProcess::nullDevice());
+    // A session of its own makes the child the leader of a new process group whose id
+    // is its pid; LibreOffice's launcher and soffice.bin inherit it.
+    process.setChildProcessModifier([] { ::setsid(); });
+
+    process.start();
+    if (!process.waitForStarted()) {
+        outcome.kind = ProcessOutcome::Kind::FailedToStart;
+        outcome.startError = process.errorString();
+        return outcome;
+    }
+    const qint64 groupId = process.processId();
+
+    const QDeadlineTimer deadline(timeLimit);
+    bool finished = false;
+    while (!finished && !deadline.hasExpired()) {
+        const qint64 left = deadline.remainingTime();
+        finished = process.waitForFinished(static_cast<int>(qMin<qint64>(left, 200)));
+        outcome.output += process.readAll();
+        if (!finished && process.state() == QProcess::NotRunning) {
+            finished = true;
+        }
+    }
+
+    if (!finished) {
+        killGroup(groupId);
+        process.waitForFinished(5000);
+        outcome.output += process.readAll();
+        outcome.kind = ProcessOutcome::Kind::TimedOut;
+    } else if (process.exitStatus() == QProcess::CrashExit) {
+        outcome.kind = ProcessOutcome::Kind::Crashed;
+    } else {
+        outcome.kind = ProcessOutcome::Kind::Finished;
+        outcome.exitCode = process.exitCode();
+    }
+
+    // Helpers the program left behind go too; wait briefly until the group is empty.
+    killGroup(groupId);
+    const QDeadlineTimer cleanup(std::chrono::seconds(5));
+    while (processGroupAlive(groupId) && !cleanup.hasExpired()) {
+        QThread::msleep(20);
+    }
+    return outcome;
+}
+
+} // namespace kvitor

@@ -1,0 +1,39 @@
+#pragma once
+
+#include <QByteArray>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+
+#include <chrono>
+
+namespace kvitor {
+
+// How a program run by runBounded() ended.
+struct ProcessOutcome {
+    enum class Kind {
+        Finished,      // ended by itself; exitCode holds its code
+        FailedToStart, // could not be started; startError says why
+        Crashed,       // ended by a signal
+        TimedOut,      // ran past the time limit and was killed with everything it started
+    };
+    Kind kind = Kind::FailedToStart;
+    int exitCode = -1;
+    QByteArray output; // standard output and standard error, merged
+    QString startError;
+
+    bool succeeded() const { return kind == Kind::Finished && exitCode == 0; }
+};
+
+// Runs the program with the arguments (no shell) in a session and process group of its
+// own, waits at most timeLimit, and returns how it ended. Whatever the outcome, every
+// process still left in that group (helpers the program started) is killed before this
+// returns, so nothing the call started stays running.
+ProcessOutcome runBounded(const QString& program, const QStringList& arguments,
+                          const QProcessEnvironment& environment,
+                          std::chrono::milliseconds timeLimit);
+
+// Whether any process is still left in the process group.
+bool processGroupAlive(qint64 groupId);
+
+} // namespace kvitor
