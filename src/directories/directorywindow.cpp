@@ -7,7 +7,6 @@
 #include <QEvent>
 #include <QFrame>
 #include <QGroupBox>
-#include <QGuiApplication>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
@@ -34,6 +33,7 @@ public:
 
 protected:
     bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void build();
@@ -43,6 +43,7 @@ private:
     void boxesToEditor();
     void editorToBoxes();
     void showChoice();
+    void choose(int row);
     void lineClicked(const QModelIndex& index);
     void selectionChanged(const QItemSelection& selected);
     void addClicked();
@@ -54,6 +55,7 @@ private:
     QList<QWidget*> m_boxes;
     QListView* m_list = nullptr;
     bool m_showingChoice = false;
+    bool m_chosenByThisPress = false;
 };
 
 DirectoryWindow::DirectoryWindow(const DirectoryDescription& description, const ProgramDir& dir,
@@ -155,6 +157,7 @@ void DirectoryWindow::build() {
     m_list->setModel(&m_editor.model());
     const QRect listRect = m_description.list;
     twips::place(m_list, listRect.x(), listRect.y(), listRect.width(), listRect.height());
+    m_list->viewport()->installEventFilter(this);
     connect(m_list, &QListView::clicked, this, &DirectoryWindow::lineClicked);
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &DirectoryWindow::selectionChanged);
@@ -218,22 +221,31 @@ void DirectoryWindow::showChoice() {
     m_showingChoice = false;
 }
 
-void DirectoryWindow::lineClicked(const QModelIndex& index) {
-    if (!index.isValid())
-        return;
-    m_editor.clickLine(index.row());
+void DirectoryWindow::choose(int row) {
+    m_editor.clickLine(row);
     editorToBoxes();
     showChoice();
 }
 
-void DirectoryWindow::selectionChanged(const QItemSelection& selected) {
-    // A mouse click is taken by lineClicked when the button is released; this is for the
-    // arrow keys, which move the selection as a click would.
-    if (m_showingChoice || QGuiApplication::mouseButtons() != Qt::NoButton ||
-        selected.indexes().isEmpty())
+bool DirectoryWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (m_list && watched == m_list->viewport() && event->type() == QEvent::MouseButtonPress)
+        m_chosenByThisPress = false;
+    return ChildWindow::eventFilter(watched, event);
+}
+
+// A line is chosen when the selection moves to it (by the mouse or the arrow keys) and when
+// the already selected line is clicked again, but once for each click.
+void DirectoryWindow::lineClicked(const QModelIndex& index) {
+    if (m_chosenByThisPress || !index.isValid())
         return;
-    m_editor.clickLine(selected.indexes().first().row());
-    editorToBoxes();
+    choose(index.row());
+}
+
+void DirectoryWindow::selectionChanged(const QItemSelection& selected) {
+    if (m_showingChoice || selected.indexes().isEmpty())
+        return;
+    m_chosenByThisPress = true;
+    choose(selected.indexes().first().row());
 }
 
 void DirectoryWindow::addClicked() {

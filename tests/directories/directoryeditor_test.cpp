@@ -6,9 +6,8 @@
 #include <QDir>
 #include <QFile>
 
-#include <gtest/gtest.h>
-
 #include <cstdlib>
+#include <gtest/gtest.h>
 #include <unistd.h>
 
 using namespace kvitor;
@@ -26,8 +25,7 @@ const Shown deleteQuestion{Icon::Question, u"Удалить?"_s, u"Вы хоти
 const Shown chooseFirst{Icon::Error, errorCaption,
                         u"Выберите в списке строку, которую нужно удалить."_s};
 
-int boxIndex(const DirectoryEditor& editor, const QString& name)
-{
+int boxIndex(const DirectoryEditor& editor, const QString& name) {
     const QList<DirectoryBox>& boxes = editor.description().boxes;
     for (int i = 0; i < boxes.size(); ++i) {
         if (boxes[i].name == name)
@@ -37,19 +35,16 @@ int boxIndex(const DirectoryEditor& editor, const QString& name)
     return 0;
 }
 
-void setBoxes(DirectoryEditor& editor, const Boxes& boxes)
-{
+void setBoxes(DirectoryEditor& editor, const Boxes& boxes) {
     for (const auto& [name, text] : boxes)
         editor.setBoxText(boxIndex(editor, name), text);
 }
 
-QString boxText(const DirectoryEditor& editor, const QString& name)
-{
+QString boxText(const DirectoryEditor& editor, const QString& name) {
     return editor.boxTexts().at(boxIndex(editor, name));
 }
 
-QByteArray crlfLines(const QStringList& lines)
-{
+QByteArray crlfLines(const QStringList& lines) {
     QByteArray bytes;
     for (const QString& line : lines)
         bytes += line.toUtf8() + "\r\n"; // the lines used here are ASCII
@@ -61,39 +56,49 @@ struct WindowCase {
     const char* name;
     DirectoryId id;
     QString fileName;
-    Boxes valid;          // passes the length rule
-    QString validFields;  // the same texts in the file's field order, without the key
-    Boxes other;          // different texts that also pass
+    Boxes valid;         // passes the length rule
+    QString validFields; // the same texts in the file's field order, without the key
+    Boxes other;         // different texts that also pass
     QString otherFields;
     Shown missingFile;
     QString refusal;
 };
 
-void PrintTo(const WindowCase& c, std::ostream* os)
-{
+void PrintTo(const WindowCase& c, std::ostream* os) {
     *os << c.name;
 }
 
 const WindowCase windowCases[] = {
-    {"Form1", DirectoryId::Banks, u"bank.pd4"_s,
-     {{u"Text1"_s, u"Bank One"_s}, {u"Text2"_s, u"044525225"_s},
+    {"Form1",
+     DirectoryId::Banks,
+     u"bank.pd4"_s,
+     {{u"Text1"_s, u"Bank One"_s},
+      {u"Text2"_s, u"044525225"_s},
       {u"Text3"_s, u"30101810400000000225"_s}},
      u"Bank One;044525225;30101810400000000225"_s,
      {{u"Text1"_s, u"Bank Two"_s}, {u"Text2"_s, u"ABCDEFGHI"_s}, {u"Text3"_s, u"x"_s}},
      u"Bank Two;ABCDEFGHI;x"_s,
      {Icon::Error, errorCaption, u"Нет данных по Банкам"_s},
      u"Проверьте БИК!"_s},
-    {"Form2", DirectoryId::Recipients, u"polplat.pd4"_s,
-     {{u"Text2"_s, u"Recipient One"_s}, {u"Text1"_s, u"7701107259"_s},
-      {u"Text4"_s, u"45286555000"_s}, {u"Text3"_s, u"40101810800000010041"_s}},
+    {"Form2",
+     DirectoryId::Recipients,
+     u"polplat.pd4"_s,
+     {{u"Text2"_s, u"Recipient One"_s},
+      {u"Text1"_s, u"7701107259"_s},
+      {u"Text4"_s, u"45286555000"_s},
+      {u"Text3"_s, u"40101810800000010041"_s}},
      // The territory code is stored before the taxpayer number.
      u"Recipient One;45286555000;7701107259;40101810800000010041"_s,
-     {{u"Text2"_s, u"Recipient Two"_s}, {u"Text1"_s, u"1111111111"_s},
-      {u"Text4"_s, u"22222222222"_s}, {u"Text3"_s, u"33333333333333333333"_s}},
+     {{u"Text2"_s, u"Recipient Two"_s},
+      {u"Text1"_s, u"1111111111"_s},
+      {u"Text4"_s, u"22222222222"_s},
+      {u"Text3"_s, u"33333333333333333333"_s}},
      u"Recipient Two;22222222222;1111111111;33333333333333333333"_s,
      {Icon::Error, errorCaption, u"Нет данных по Получателям платежей"_s},
      u"Проверьте ИНН, Номер счета или ОКАТО!"_s},
-    {"Form3", DirectoryId::PaymentTypes, u"vidplat.pd4"_s,
+    {"Form3",
+     DirectoryId::PaymentTypes,
+     u"vidplat.pd4"_s,
      {{u"Text1"_s, u"Property tax"_s}, {u"Text2"_s, u"18210601010031000110"_s}},
      u"Property tax;18210601010031000110"_s,
      {{u"Text1"_s, u"Land tax"_s}, {u"Text2"_s, u"18210606000000000110"_s}},
@@ -104,23 +109,23 @@ const WindowCase windowCases[] = {
 
 class EditorTest : public ::testing::TestWithParam<WindowCase> {
 protected:
-    DirectoryEditor& open()
-    {
+    DirectoryEditor& open() {
         m_editor.emplace(directoryDescription(GetParam().id), m_dir.dir(), m_prompter);
         m_editor->load();
         return *m_editor;
     }
     void writeFile(const QStringList& lines) { m_dir.write(GetParam().fileName, crlfLines(lines)); }
     QByteArray file() const { return m_dir.read(GetParam().fileName); }
-    QString line(int key, const QString& fields) const { return QString::number(key) + u';' + fields; }
+    QString line(int key, const QString& fields) const {
+        return QString::number(key) + u';' + fields;
+    }
 
     test::TempProgramDir m_dir;
     test::ScriptedPrompter m_prompter;
     std::optional<DirectoryEditor> m_editor;
 };
 
-TEST_P(EditorTest, missingFile_showsItsMessageAndFirstAddCreatesTheFileWithKey1)
-{
+TEST_P(EditorTest, missingFile_showsItsMessageAndFirstAddCreatesTheFileWithKey1) {
     const WindowCase& c = GetParam();
     DirectoryEditor& editor = open();
     EXPECT_EQ(m_prompter.shown(), QList<Shown>{c.missingFile});
@@ -138,16 +143,14 @@ TEST_P(EditorTest, missingFile_showsItsMessageAndFirstAddCreatesTheFileWithKey1)
         EXPECT_EQ(boxText(editor, name), text);
 }
 
-TEST_P(EditorTest, zeroLengthFile_opensEmptyWithoutMessage)
-{
+TEST_P(EditorTest, zeroLengthFile_opensEmptyWithoutMessage) {
     m_dir.write(GetParam().fileName, {});
     DirectoryEditor& editor = open();
     EXPECT_TRUE(m_prompter.shown().isEmpty());
     EXPECT_TRUE(editor.lines().isEmpty());
 }
 
-TEST_P(EditorTest, opening_listsEveryLineAsStoredAndEmptiesTheBoxes)
-{
+TEST_P(EditorTest, opening_listsEveryLineAsStoredAndEmptiesTheBoxes) {
     const WindowCase& c = GetParam();
     const QStringList lines{line(1, c.validFields), QString(), u"not a record"_s};
     writeFile(lines);
@@ -157,8 +160,7 @@ TEST_P(EditorTest, opening_listsEveryLineAsStoredAndEmptiesTheBoxes)
     EXPECT_EQ(editor.chosenIndex(), -1);
 }
 
-TEST_P(EditorTest, clickingAnItemWithoutSeparator_changesNothing)
-{
+TEST_P(EditorTest, clickingAnItemWithoutSeparator_changesNothing) {
     const WindowCase& c = GetParam();
     writeFile({line(1, c.validFields), QString(), u"7"_s});
     DirectoryEditor& editor = open();
@@ -175,8 +177,7 @@ TEST_P(EditorTest, clickingAnItemWithoutSeparator_changesNothing)
     EXPECT_TRUE(m_prompter.shown().isEmpty());
 }
 
-TEST_P(EditorTest, chosenLine_fillsEachBoxWithItsField)
-{
+TEST_P(EditorTest, chosenLine_fillsEachBoxWithItsField) {
     const WindowCase& c = GetParam();
     writeFile({line(4, c.otherFields), line(9, c.validFields)});
     DirectoryEditor& editor = open();
@@ -188,8 +189,7 @@ TEST_P(EditorTest, chosenLine_fillsEachBoxWithItsField)
         EXPECT_EQ(boxText(editor, name), text) << qPrintable(name);
 }
 
-TEST_P(EditorTest, chooseAddThenSave_appendsNewRecordThenRewritesTheChosenLineInPlace)
-{
+TEST_P(EditorTest, chooseAddThenSave_appendsNewRecordThenRewritesTheChosenLineInPlace) {
     const WindowCase& c = GetParam();
     writeFile({line(1, c.validFields), line(2, c.validFields)});
     DirectoryEditor& editor = open();
@@ -197,8 +197,8 @@ TEST_P(EditorTest, chooseAddThenSave_appendsNewRecordThenRewritesTheChosenLineIn
     setBoxes(editor, c.other);
 
     editor.add();
-    EXPECT_EQ(file(), crlfLines({line(1, c.validFields), line(2, c.validFields),
-                                 line(3, c.otherFields)}));
+    EXPECT_EQ(file(),
+              crlfLines({line(1, c.validFields), line(2, c.validFields), line(3, c.otherFields)}));
     EXPECT_TRUE(editor.lineChosen());
     EXPECT_EQ(editor.chosenIndex(), 0);
 
@@ -216,8 +216,7 @@ TEST_P(EditorTest, chooseAddThenSave_appendsNewRecordThenRewritesTheChosenLineIn
     EXPECT_TRUE(m_prompter.shown().isEmpty());
 }
 
-TEST_P(EditorTest, saveWithNothingChosen_rewritesTheSameLines)
-{
+TEST_P(EditorTest, saveWithNothingChosen_rewritesTheSameLines) {
     const WindowCase& c = GetParam();
     m_dir.write(c.fileName, crlfLines({line(1, c.validFields)}) + "2;last line without end");
     DirectoryEditor& editor = open();
@@ -227,8 +226,7 @@ TEST_P(EditorTest, saveWithNothingChosen_rewritesTheSameLines)
     EXPECT_TRUE(m_prompter.shown().isEmpty());
 }
 
-TEST_P(EditorTest, deletingTheOnlyLine_leavesOneEmptyLineAndTheNextKeyIs1)
-{
+TEST_P(EditorTest, deletingTheOnlyLine_leavesOneEmptyLineAndTheNextKeyIs1) {
     const WindowCase& c = GetParam();
     writeFile({line(5, c.validFields)});
     DirectoryEditor& editor = open();
@@ -249,8 +247,7 @@ TEST_P(EditorTest, deletingTheOnlyLine_leavesOneEmptyLineAndTheNextKeyIs1)
     EXPECT_EQ(reopened.lines(), (QStringList{QString(), line(1, c.validFields)}));
 }
 
-TEST_P(EditorTest, deletingTheLastLine_givesItsKeyAgain)
-{
+TEST_P(EditorTest, deletingTheLastLine_givesItsKeyAgain) {
     const WindowCase& c = GetParam();
     writeFile({line(1, c.validFields), line(2, c.validFields), line(3, c.validFields)});
     DirectoryEditor& editor = open();
@@ -259,12 +256,11 @@ TEST_P(EditorTest, deletingTheLastLine_givesItsKeyAgain)
     editor.remove();
     setBoxes(editor, c.other);
     editor.add();
-    EXPECT_EQ(file(), crlfLines({line(1, c.validFields), line(2, c.validFields),
-                                 line(3, c.otherFields)}));
+    EXPECT_EQ(file(),
+              crlfLines({line(1, c.validFields), line(2, c.validFields), line(3, c.otherFields)}));
 }
 
-TEST_P(EditorTest, deleteAnsweredNo_changesNothing)
-{
+TEST_P(EditorTest, deleteAnsweredNo_changesNothing) {
     const WindowCase& c = GetParam();
     const QByteArray before = crlfLines({line(1, c.validFields), line(2, c.otherFields)});
     m_dir.write(c.fileName, before);
@@ -279,8 +275,7 @@ TEST_P(EditorTest, deleteAnsweredNo_changesNothing)
     EXPECT_EQ(editor.chosenIndex(), 1);
 }
 
-TEST_P(EditorTest, deleteWithoutChoice_asksToChooseAndDeletesNothing)
-{
+TEST_P(EditorTest, deleteWithoutChoice_asksToChooseAndDeletesNothing) {
     const WindowCase& c = GetParam();
     const QByteArray before = crlfLines({line(1, c.validFields), line(2, c.otherFields)});
     m_dir.write(c.fileName, before);
@@ -292,8 +287,7 @@ TEST_P(EditorTest, deleteWithoutChoice_asksToChooseAndDeletesNothing)
     EXPECT_EQ(m_prompter.unansweredQuestions(), 0);
 }
 
-TEST_P(EditorTest, afterDeletion_neitherDeleteNorSaveTouchesTheLineThatMovedUp)
-{
+TEST_P(EditorTest, afterDeletion_neitherDeleteNorSaveTouchesTheLineThatMovedUp) {
     const WindowCase& c = GetParam();
     writeFile({line(1, c.validFields), line(2, c.validFields), line(3, c.otherFields)});
     DirectoryEditor& editor = open();
@@ -318,8 +312,7 @@ TEST_P(EditorTest, afterDeletion_neitherDeleteNorSaveTouchesTheLineThatMovedUp)
     EXPECT_EQ(file(), afterDelete);
 }
 
-TEST_P(EditorTest, deleteAfterSave_removesTheLineThatWasChosen)
-{
+TEST_P(EditorTest, deleteAfterSave_removesTheLineThatWasChosen) {
     const WindowCase& c = GetParam();
     writeFile({line(1, c.validFields), line(2, c.validFields)});
     DirectoryEditor& editor = open();
@@ -331,8 +324,7 @@ TEST_P(EditorTest, deleteAfterSave_removesTheLineThatWasChosen)
     EXPECT_EQ(file(), crlfLines({line(2, c.validFields)}));
 }
 
-TEST_P(EditorTest, lineChangedInTheFileSinceItWasChosen_isNotOverwritten)
-{
+TEST_P(EditorTest, lineChangedInTheFileSinceItWasChosen_isNotOverwritten) {
     const WindowCase& c = GetParam();
     writeFile({line(1, c.validFields), line(2, c.validFields)});
     DirectoryEditor& editor = open();
@@ -353,8 +345,7 @@ TEST_P(EditorTest, lineChangedInTheFileSinceItWasChosen_isNotOverwritten)
     EXPECT_FALSE(editor.lineChosen());
 }
 
-TEST_P(EditorTest, lineWithBadKey_canBeDeletedButNotSaved)
-{
+TEST_P(EditorTest, lineWithBadKey_canBeDeletedButNotSaved) {
     const WindowCase& c = GetParam();
     writeFile({line(1, c.validFields), u"x7;"_s + c.otherFields});
     DirectoryEditor& editor = open();
@@ -375,8 +366,7 @@ TEST_P(EditorTest, lineWithBadKey_canBeDeletedButNotSaved)
     EXPECT_EQ(file(), crlfLines({line(1, c.validFields)}));
 }
 
-TEST_P(EditorTest, lineWithTooFewFields_fillsWhatItHasAndSaveCompletesIt)
-{
+TEST_P(EditorTest, lineWithTooFewFields_fillsWhatItHasAndSaveCompletesIt) {
     const WindowCase& c = GetParam();
     writeFile({u"5;Name only"_s});
     DirectoryEditor& editor = open();
@@ -394,8 +384,7 @@ TEST_P(EditorTest, lineWithTooFewFields_fillsWhatItHasAndSaveCompletesIt)
     EXPECT_EQ(file(), crlfLines({line(5, c.validFields)}));
 }
 
-TEST_P(EditorTest, lineWithTooManyFields_keepsTheExtraInTheLastFieldAndRefusesToSaveIt)
-{
+TEST_P(EditorTest, lineWithTooManyFields_keepsTheExtraInTheLastFieldAndRefusesToSaveIt) {
     const WindowCase& c = GetParam();
     const QByteArray before = crlfLines({line(3, c.validFields) + u";extra"_s});
     m_dir.write(c.fileName, before);
@@ -414,8 +403,7 @@ TEST_P(EditorTest, lineWithTooManyFields_keepsTheExtraInTheLastFieldAndRefusesTo
     EXPECT_TRUE(editor.lineChosen());
 }
 
-TEST_P(EditorTest, unreadableFile_isReportedAndNothingIsWrittenFromTheEmptyList)
-{
+TEST_P(EditorTest, unreadableFile_isReportedAndNothingIsWrittenFromTheEmptyList) {
     const WindowCase& c = GetParam();
     ASSERT_TRUE(QDir(m_dir.dir().path()).mkdir(c.fileName)); // a folder where the file should be
     DirectoryEditor& editor = open();
@@ -435,8 +423,7 @@ TEST_P(EditorTest, unreadableFile_isReportedAndNothingIsWrittenFromTheEmptyList)
     EXPECT_TRUE(QFileInfo(m_dir.path(c.fileName)).isDir());
 }
 
-TEST_P(EditorTest, lastLineWithoutKey_refusesAddWithAMessage)
-{
+TEST_P(EditorTest, lastLineWithoutKey_refusesAddWithAMessage) {
     const WindowCase& c = GetParam();
     const QByteArray before = crlfLines({line(1, c.validFields), u"abc;x"_s});
     m_dir.write(c.fileName, before);
@@ -450,15 +437,14 @@ TEST_P(EditorTest, lastLineWithoutKey_refusesAddWithAMessage)
 
 // A write refused by the system: the message is shown and the list shows the file.
 // Root writes to read-only files, so the scenario runs in a child without privileges.
-TEST_P(EditorTest, failedWrites_areReportedAndTheListShowsTheFile)
-{
+TEST_P(EditorTest, failedWrites_areReportedAndTheListShowsTheFile) {
     const WindowCase& c = GetParam();
     const QStringList lines{line(1, c.validFields), line(2, c.validFields)};
     writeFile(lines);
-    QFile::setPermissions(m_dir.path(c.fileName), QFile::ReadOwner | QFile::ReadGroup |
-                                                       QFile::ReadOther);
-    QFile::setPermissions(m_dir.dir().path(), QFile::ReadOwner | QFile::ExeOwner |
-                                                  QFile::ReadOther | QFile::ExeOther);
+    QFile::setPermissions(m_dir.path(c.fileName),
+                          QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther);
+    QFile::setPermissions(m_dir.dir().path(),
+                          QFile::ReadOwner | QFile::ExeOwner | QFile::ReadOther | QFile::ExeOther);
     const auto scenario = [&] {
         if (geteuid() == 0 && (setgid(65534) != 0 || setuid(65534) != 0))
             std::exit(10);
@@ -466,8 +452,7 @@ TEST_P(EditorTest, failedWrites_areReportedAndTheListShowsTheFile)
         editor.clickLine(0);
         setBoxes(editor, c.other);
         editor.save();
-        bool ok = m_prompter.shown().size() == 1 && editor.lines() == lines &&
-                  editor.lineChosen();
+        bool ok = m_prompter.shown().size() == 1 && editor.lines() == lines && editor.lineChosen();
         editor.add();
         ok = ok && m_prompter.shown().size() == 2 && editor.lines() == lines;
         m_prompter.answerNext(true);
@@ -480,8 +465,8 @@ TEST_P(EditorTest, failedWrites_areReportedAndTheListShowsTheFile)
         std::exit(ok && m_dir.read(c.fileName) == crlfLines(lines) ? 0 : 1);
     };
     EXPECT_EXIT(scenario(), ::testing::ExitedWithCode(0), "");
-    QFile::setPermissions(m_dir.dir().path(), QFile::ReadOwner | QFile::WriteOwner |
-                                                  QFile::ExeOwner);
+    QFile::setPermissions(m_dir.dir().path(),
+                          QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
 
 INSTANTIATE_TEST_SUITE_P(Windows, EditorTest, ::testing::ValuesIn(windowCases),
@@ -495,8 +480,7 @@ struct LengthCase {
     QString text;
 };
 
-void PrintTo(const LengthCase& c, std::ostream* os)
-{
+void PrintTo(const LengthCase& c, std::ostream* os) {
     *os << c.name;
 }
 
@@ -515,8 +499,7 @@ const LengthCase lengthCases[] = {
 
 class LengthRuleTest : public ::testing::TestWithParam<LengthCase> {};
 
-TEST_P(LengthRuleTest, add_refusesWithTheWindowsMessageAndWritesNothing)
-{
+TEST_P(LengthRuleTest, add_refusesWithTheWindowsMessageAndWritesNothing) {
     const LengthCase& l = GetParam();
     const WindowCase& c = windowCases[l.window];
     test::TempProgramDir dir;
@@ -538,8 +521,7 @@ TEST_P(LengthRuleTest, add_refusesWithTheWindowsMessageAndWritesNothing)
 INSTANTIATE_TEST_SUITE_P(Refusals, LengthRuleTest, ::testing::ValuesIn(lengthCases),
                          [](const auto& param) { return std::string(param.param.name); });
 
-TEST(BankLengthRule, anyNineCharactersPass)
-{
+TEST(BankLengthRule, anyNineCharactersPass) {
     for (const QString& bik : {u"ABCDEFGHI"_s, u"         "_s, u"БИКБИКБИК"_s}) {
         test::TempProgramDir dir;
         test::ScriptedPrompter prompter;
@@ -562,8 +544,7 @@ struct FaultCase {
     QString text;
 };
 
-void PrintTo(const FaultCase& c, std::ostream* os)
-{
+void PrintTo(const FaultCase& c, std::ostream* os) {
     *os << c.name;
 }
 
@@ -580,8 +561,7 @@ const FaultCase faultCases[] = {
 
 class FieldFaultTest : public ::testing::TestWithParam<FaultCase> {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         const WindowCase& c = windowCases[GetParam().window];
         m_before = crlfLines({u"1;"_s + c.validFields});
         m_dir.write(c.fileName, m_before);
@@ -589,8 +569,7 @@ protected:
         m_editor->load();
     }
     // The message that names the box, and nothing written.
-    void expectRefused(const QStringList& typed)
-    {
+    void expectRefused(const QStringList& typed) {
         const FaultCase& f = GetParam();
         const std::optional<FieldFault> fault = findFieldFault(f.text);
         ASSERT_TRUE(fault);
@@ -606,8 +585,7 @@ protected:
     QByteArray m_before;
 };
 
-TEST_P(FieldFaultTest, add_refusesNamingTheBox)
-{
+TEST_P(FieldFaultTest, add_refusesNamingTheBox) {
     const FaultCase& f = GetParam();
     setBoxes(*m_editor, windowCases[f.window].valid);
     setBoxes(*m_editor, {{f.box, f.text}});
@@ -616,8 +594,7 @@ TEST_P(FieldFaultTest, add_refusesNamingTheBox)
     expectRefused(typed);
 }
 
-TEST_P(FieldFaultTest, saveOfChosenLine_refusesNamingTheBoxAndKeepsTheChoice)
-{
+TEST_P(FieldFaultTest, saveOfChosenLine_refusesNamingTheBoxAndKeepsTheChoice) {
     const FaultCase& f = GetParam();
     m_editor->clickLine(0);
     setBoxes(*m_editor, {{f.box, f.text}});
