@@ -16,7 +16,7 @@ namespace kvitor {
 //
 // Beyond the plain algorithms it never deletes or overwrites a line the user has not
 // chosen, never writes a field that would break the stored line, and after a failed write
-// shows what the file really holds.
+// shows what the file really holds. The description and the prompter must outlive it.
 class DirectoryEditor {
 public:
     DirectoryEditor(const DirectoryDescription& description, const ProgramDir& dir,

@@ -13,6 +13,7 @@
 #include <QListView>
 #include <QPlainTextEdit>
 #include <QPushButton>
+#include <QTextDocument>
 
 namespace kvitor {
 
@@ -113,6 +114,10 @@ void DirectoryWindow::build() {
             auto* edit = new QPlainTextEdit(frame);
             edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
             edit->setTabChangesFocus(true);
+            // Like the designed box: no scroll bars, and room for two lines of a long name.
+            edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            edit->document()->setDocumentMargin(2);
             widget = edit;
         } else {
             auto* edit = new QLineEdit(frame);
@@ -202,8 +207,10 @@ void DirectoryWindow::editorToBoxes() {
                 edit->setPlainText(text);
         } else {
             auto* line = qobject_cast<QLineEdit*>(m_boxes[i]);
-            if (line->text() != text)
+            if (line->text() != text) {
                 line->setText(text);
+                line->setCursorPosition(0); // show the text from its start
+            }
         }
     }
 }
@@ -261,7 +268,6 @@ void DirectoryWindow::saveClicked() {
 }
 
 void DirectoryWindow::deleteClicked() {
-    boxesToEditor();
     m_editor.remove();
     showChoice();
 }

@@ -8,6 +8,7 @@
 
 #include <QApplication>
 #include <QGuiApplication>
+#include <QListView>
 #include <QMainWindow>
 #include <QMdiArea>
 #include <QMdiSubWindow>
@@ -54,6 +55,9 @@ int main(int argc, char* argv[]) {
     area->addSubWindow(window);
     window->move(3, 22);
     window->show();
+    // Choose the first line, as a click would, so that the boxes show it.
+    if (auto* list = window->findChild<QListView*>(u"List1"_s))
+        Q_EMIT list->clicked(list->model()->index(0, 0));
 
     QTimer::singleShot(500, &app, [&] {
         const QPixmap shot = QGuiApplication::primaryScreen()->grabWindow(0);
