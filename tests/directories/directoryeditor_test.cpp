@@ -1,4 +1,5 @@
 #include "directories/directoryeditor.h"
+#include "records/directoryrecords.h"
 #include "records/recordline.h"
 #include "scriptedprompter.h"
 #include "tempprogramdir.h"
@@ -607,5 +608,26 @@ TEST_P(FieldFaultTest, saveOfChosenLine_refusesNamingTheBoxAndKeepsTheChoice) {
 
 INSTANTIATE_TEST_SUITE_P(Refusals, FieldFaultTest, ::testing::ValuesIn(faultCases),
                          [](const auto& param) { return std::string(param.param.name); });
+
+} // namespace
+
+namespace {
+
+TEST(DirectoryCapacity, fullDirectory_refusesAddEvenWhenTheLastKeyIsSmall) {
+    // A hand-edited file: as many lines as a directory can hold, every one with key 1.
+    test::TempProgramDir dir;
+    test::ScriptedPrompter prompter;
+    QByteArray bytes;
+    for (int i = 0; i < maxKey; ++i)
+        bytes += "1;a;b\r\n";
+    dir.write(u"vidplat.pd4"_s, bytes);
+    DirectoryEditor editor(directoryDescription(DirectoryId::PaymentTypes), dir.dir(), prompter);
+    editor.load();
+    setBoxes(editor, {{u"Text1"_s, u"x"_s}, {u"Text2"_s, u"18210601010031000110"_s}});
+    editor.add();
+    ASSERT_EQ(prompter.shown().size(), 1);
+    EXPECT_EQ(prompter.shown()[0].caption, errorCaption);
+    EXPECT_EQ(dir.read(u"vidplat.pd4"_s), bytes);
+}
 
 } // namespace
