@@ -1,24 +1,283 @@
 #include "directories/directorywindow.h"
 
+#include "directories/directoryeditor.h"
 #include "ui/childwindow.h"
+#include "ui/geometry.h"
+
+#include <QEvent>
+#include <QFrame>
+#include <QGroupBox>
+#include <QItemSelectionModel>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListView>
+#include <QPlainTextEdit>
+#include <QPushButton>
+#include <QTextDocument>
 
 namespace kvitor {
 
 using namespace Qt::Literals::StringLiterals;
 
-QMdiSubWindow* createDirectoryWindow(DirectoryId id, const ProgramDir&, Prompter&)
-{
-    switch (id) {
-    case DirectoryId::Banks:
-        return new ChildWindow(u"Form1"_s, u"Банки"_s, ChildWindow::Frame::FixedSingle, 5040, 4485);
-    case DirectoryId::Recipients:
-        return new ChildWindow(u"Form2"_s, u"Получатели платежа"_s, ChildWindow::Frame::FixedSingle,
-                               5025, 4560);
-    case DirectoryId::PaymentTypes:
-        return new ChildWindow(u"Form3"_s, u"Виды платежей"_s, ChildWindow::Frame::FixedSingle, 5625,
-                               3825);
+namespace {
+
+// The height of a one-line box; taller single-line boxes show their text at the top.
+constexpr int singleLineHeight = 285;
+
+// A directory window: its controls built from the description, its events forwarded to
+// the editor, and the boxes and the list's selection kept in step with the editor.
+class DirectoryWindow final : public ChildWindow {
+    Q_OBJECT
+public:
+    DirectoryWindow(const DirectoryDescription& description, const ProgramDir& dir,
+                    Prompter& prompter);
+
+protected:
+    bool event(QEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void build();
+    // The window's frame is known only once the workspace has styled it; the designed
+    // size is that of the area inside it.
+    void fitToContent();
+    void boxesToEditor();
+    void editorToBoxes();
+    void showChoice();
+    void choose(int row);
+    void lineClicked(const QModelIndex& index);
+    void selectionChanged(const QItemSelection& selected);
+    void addClicked();
+    void saveClicked();
+    void deleteClicked();
+
+    const DirectoryDescription& m_description;
+    DirectoryEditor m_editor;
+    QList<QWidget*> m_boxes;
+    QListView* m_list = nullptr;
+    bool m_showingChoice = false;
+    bool m_chosenByThisPress = false;
+};
+
+DirectoryWindow::DirectoryWindow(const DirectoryDescription& description, const ProgramDir& dir,
+                                 Prompter& prompter)
+    : ChildWindow(description.formName, description.caption, Frame::FixedSingle,
+                  description.size.width(), description.size.height())
+    , m_description(description)
+    , m_editor(description, dir, prompter) {
+    build();
+    m_editor.load();
+    editorToBoxes();
+    showChoice();
+}
+
+bool DirectoryWindow::event(QEvent* event) {
+    const bool handled = ChildWindow::event(event);
+    switch (event->type()) {
+    case QEvent::ParentChange:
+    case QEvent::StyleChange:
+    case QEvent::Polish:
+    case QEvent::Show:
+        fitToContent();
+        break;
+    default:
+        break;
     }
-    return nullptr;
+    return handled;
+}
+
+void DirectoryWindow::fitToContent() {
+    const QMargins frame = contentsMargins();
+    const QSize inner = twips::size(m_description.size.width(), m_description.size.height());
+    const QSize outer = inner.grownBy(frame);
+    if (size() != outer || minimumSize() != outer || maximumSize() != outer)
+        setFixedSize(outer);
+}
+
+void DirectoryWindow::build() {
+    QWidget* form = content();
+    // The windows were designed for an 8-point font; a larger one would not fit the labels.
+    QFont font = form->font();
+    font.setPointSizeF(8);
+    form->setFont(font);
+    const QRect frameRect = m_description.frame;
+
+    auto* frame = new QGroupBox(u"Реквизиты"_s, form);
+    frame->setObjectName(u"Frame1"_s);
+    twips::place(frame, frameRect.x(), frameRect.y(), frameRect.width(), frameRect.height());
+
+    const int labelWidth = frameRect.width() - m_description.labelLeft - 45;
+    for (int i = 0; i < m_description.boxes.size(); ++i) {
+        const DirectoryBox& box = m_description.boxes[i];
+        QWidget* widget = nullptr;
+        if (box.multiLine) {
+            auto* edit = new QPlainTextEdit(frame);
+            edit->setLineWrapMode(QPlainTextEdit::WidgetWidth);
+            edit->setTabChangesFocus(true);
+            // Like the designed box: no scroll bars, and room for two lines of a long name.
+            edit->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            edit->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+            edit->document()->setDocumentMargin(2);
+            widget = edit;
+        } else {
+            auto* edit = new QLineEdit(frame);
+            if (box.place.height() > singleLineHeight)
+                edit->setAlignment(Qt::AlignLeft | Qt::AlignTop);
+            widget = edit;
+        }
+        widget->setObjectName(box.name);
+        twips::place(widget, box.place.x(), box.place.y(), box.place.width(), box.place.height());
+        m_boxes.append(widget);
+
+        auto* label = new QLabel(box.caption, frame);
+        label->setObjectName(box.name + u"Label"_s);
+        label->setWordWrap(true);
+        label->setBuddy(widget);
+        // A caption too long for the box's height may take the room down to the next line.
+        int labelHeight = box.place.height();
+        const int needed = twips::fromPixels(label->heightForWidth(twips::toPixels(labelWidth)));
+        const bool fits = needed <= labelHeight;
+        if (!fits && i + 1 < m_description.boxes.size())
+            labelHeight = m_description.boxes[i + 1].place.y() - box.place.y() - 90;
+        label->setAlignment(Qt::AlignLeft | (fits ? Qt::AlignVCenter : Qt::AlignTop));
+        twips::place(label, m_description.labelLeft, box.place.y(), labelWidth, labelHeight);
+
+        if (i + 1 < m_description.boxes.size()) {
+            const QRect next = m_description.boxes[i + 1].place;
+            const int middle = (box.place.y() + box.place.height() + next.y()) / 2;
+            auto* line = new QFrame(frame);
+            line->setObjectName(u"Line%1"_s.arg(i + 1));
+            line->setFrameShape(QFrame::HLine);
+            line->setFrameShadow(QFrame::Sunken);
+            twips::place(line, 120, middle - 15, frameRect.width() - 240, 30);
+        }
+    }
+
+    m_list = new QListView(form);
+    m_list->setObjectName(u"List1"_s);
+    m_list->setUniformItemSizes(true);
+    m_list->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    m_list->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_list->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_list->setModel(&m_editor.model());
+    const QRect listRect = m_description.list;
+    twips::place(m_list, listRect.x(), listRect.y(), listRect.width(), listRect.height());
+    m_list->viewport()->installEventFilter(this);
+    connect(m_list, &QListView::clicked, this, &DirectoryWindow::lineClicked);
+    connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            &DirectoryWindow::selectionChanged);
+
+    QPushButton* buttons[DirectoryButton::RoleCount] = {};
+    for (int role = 0; role < DirectoryButton::RoleCount; ++role) {
+        const DirectoryButton& spec = m_description.buttons[role];
+        auto* button = new QPushButton(spec.caption, form);
+        button->setObjectName(spec.name);
+        button->setAutoDefault(false);
+        button->setDefault(false);
+        twips::place(button, spec.left, m_description.buttonTop, m_description.buttonWidth,
+                     m_description.buttonHeight);
+        buttons[role] = button;
+    }
+    connect(buttons[DirectoryButton::Add], &QPushButton::clicked, this,
+            &DirectoryWindow::addClicked);
+    connect(buttons[DirectoryButton::Save], &QPushButton::clicked, this,
+            &DirectoryWindow::saveClicked);
+    connect(buttons[DirectoryButton::Delete], &QPushButton::clicked, this,
+            &DirectoryWindow::deleteClicked);
+    connect(buttons[DirectoryButton::Cancel], &QPushButton::clicked, this, &DirectoryWindow::close);
+    setCancelButton(buttons[DirectoryButton::Cancel]);
+}
+
+void DirectoryWindow::boxesToEditor() {
+    for (int i = 0; i < m_boxes.size(); ++i) {
+        if (auto* edit = qobject_cast<QPlainTextEdit*>(m_boxes[i])) {
+            // The box ends its lines with LF; a stored text would hold CR LF.
+            m_editor.setBoxText(i, edit->toPlainText().replace(u'\n', u"\r\n"_s));
+        } else {
+            m_editor.setBoxText(i, qobject_cast<QLineEdit*>(m_boxes[i])->text());
+        }
+    }
+}
+
+void DirectoryWindow::editorToBoxes() {
+    for (int i = 0; i < m_boxes.size(); ++i) {
+        const QString& text = m_editor.boxTexts().at(i);
+        if (auto* edit = qobject_cast<QPlainTextEdit*>(m_boxes[i])) {
+            if (edit->toPlainText() != text)
+                edit->setPlainText(text);
+        } else {
+            auto* line = qobject_cast<QLineEdit*>(m_boxes[i]);
+            if (line->text() != text) {
+                line->setText(text);
+                line->setCursorPosition(0); // show the text from its start
+            }
+        }
+    }
+}
+
+void DirectoryWindow::showChoice() {
+    // Highlights the chosen line, or none; a selection made here is not a click.
+    m_showingChoice = true;
+    QItemSelectionModel* selection = m_list->selectionModel();
+    const int row = m_editor.chosenIndex();
+    if (row >= 0)
+        selection->setCurrentIndex(m_editor.model().index(row),
+                                   QItemSelectionModel::ClearAndSelect);
+    else
+        selection->clear();
+    m_showingChoice = false;
+}
+
+void DirectoryWindow::choose(int row) {
+    m_editor.clickLine(row);
+    editorToBoxes();
+    showChoice();
+}
+
+bool DirectoryWindow::eventFilter(QObject* watched, QEvent* event) {
+    if (m_list && watched == m_list->viewport() && event->type() == QEvent::MouseButtonPress)
+        m_chosenByThisPress = false;
+    return ChildWindow::eventFilter(watched, event);
+}
+
+// A line is chosen when the selection moves to it (by the mouse or the arrow keys) and when
+// the already selected line is clicked again, but once for each click.
+void DirectoryWindow::lineClicked(const QModelIndex& index) {
+    if (m_chosenByThisPress || !index.isValid())
+        return;
+    choose(index.row());
+}
+
+void DirectoryWindow::selectionChanged(const QItemSelection& selected) {
+    if (m_showingChoice || selected.indexes().isEmpty())
+        return;
+    m_chosenByThisPress = true;
+    choose(selected.indexes().first().row());
+}
+
+void DirectoryWindow::addClicked() {
+    boxesToEditor();
+    m_editor.add();
+    showChoice();
+}
+
+void DirectoryWindow::saveClicked() {
+    boxesToEditor();
+    m_editor.save();
+    showChoice();
+}
+
+void DirectoryWindow::deleteClicked() {
+    m_editor.remove();
+    showChoice();
+}
+
+} // namespace
+
+QMdiSubWindow* createDirectoryWindow(DirectoryId id, const ProgramDir& dir, Prompter& prompter) {
+    return new DirectoryWindow(directoryDescription(id), dir, prompter);
 }
 
 } // namespace kvitor
+
+#include "directorywindow.moc"
