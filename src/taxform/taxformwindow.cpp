@@ -159,6 +159,9 @@ void TaxFormWindow::build(const Variant& variant, TaxFormVariant which)
         combo->setObjectName(QString::fromUtf16(place.name));
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
+        // Typing does not choose an item (only the chosen position counts), and the
+        // completer would scan every item each time the choice changes.
+        combo->setCompleter(nullptr);
         // Measuring every item for the size hint would make long lists slow to show.
         combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         combo->setModel(&m_form.items(place.list));

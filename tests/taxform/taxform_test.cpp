@@ -535,4 +535,18 @@ TEST_F(TaxFormTest, print_handsTheFormAndItsTablesToTheHandler)
     EXPECT_TRUE(press.form->previewChecked());
 }
 
+TEST_F(TaxFormTest, tablesBuiltAfterADirectoryChange_holdWhatTheFileHoldsNow)
+{
+    writeDirectories();
+    form.load();
+    form.choose(DropDown::Banks, 1);
+    dir.writeLines(u"bank.pd4"_s, {u"1;Банк 1;x;y"_s, u"7;Новый;044525999;301"_s, u"8;Ещё;1;2"_s});
+
+    masRekv(dir.dir(), form.tables());
+
+    EXPECT_EQ(form.items(DropDown::Banks).stringList().at(1), u"2) Банк 2"_s);
+    EXPECT_EQ(form.tables().masBank.rowCount(), 4);
+    EXPECT_EQ(form.tables().masBank.cell(form.bankIndex(), 1), u"Новый"_s);
+}
+
 } // namespace
