@@ -20,8 +20,7 @@ public:
     static constexpr int directoryLines = 32767;
     static constexpr int documents = 100000;
 
-    LargeProgramDir()
-    {
+    LargeProgramDir() {
         QStringList banks, recipients, kinds, register_;
         for (int i = 1; i <= directoryLines; ++i) {
             banks.append(QStringLiteral("%1;Отделение Сбербанка России № %1 г. Москвы;044525225;"
@@ -35,12 +34,13 @@ public:
                     .arg(i));
         }
         for (int i = 0; i < documents; ++i) {
-            register_.append(QStringLiteral("%1;%2;%3;Иванов Иван Иванович %4;г. Москва, ул. Полевая, "
-                                            "д. 5, кв. 12;770123456789;%4;2007;1200;40,25;4,5;1244,75")
-                                 .arg(i % directoryLines)
-                                 .arg((i * 7) % directoryLines)
-                                 .arg((i * 13) % directoryLines)
-                                 .arg(i));
+            register_.append(
+                QStringLiteral("%1;%2;%3;Иванов Иван Иванович %4;г. Москва, ул. Полевая, "
+                               "д. 5, кв. 12;770123456789;%4;2007;1200;40,25;4,5;1244,75")
+                    .arg(i % directoryLines)
+                    .arg((i * 7) % directoryLines)
+                    .arg((i * 13) % directoryLines)
+                    .arg(i));
         }
         write(u"bank.pd4", banks);
         write(u"polplat.pd4", recipients);
@@ -54,8 +54,7 @@ public:
     void resetRegister(const QStringList& lines) { write(u"platezhi.pd4", lines); }
 
 private:
-    void write(QStringView name, const QStringList& lines)
-    {
+    void write(QStringView name, const QStringList& lines) {
         if (!rewriteAll(dir().filePath(name), lines)) {
             std::fprintf(stderr, "cannot write the benchmark data\n");
             std::exit(1);
@@ -69,8 +68,7 @@ class SilentPrompter final : public Prompter {
 public:
     void error(const QString&, const QString&) override { ++shown; }
     void information(const QString&, const QString&) override { ++shown; }
-    bool question(const QString&, const QString&) override
-    {
+    bool question(const QString&, const QString&) override {
         ++shown;
         return false;
     }

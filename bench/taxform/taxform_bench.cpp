@@ -7,15 +7,13 @@ using namespace kvitor;
 
 namespace {
 
-bench::LargeProgramDir& data()
-{
+bench::LargeProgramDir& data() {
     static bench::LargeProgramDir dir;
     return dir;
 }
 
 // Opening: three full drop-down lists and the register of 100,000 documents.
-void BM_Open(benchmark::State& state)
-{
+void BM_Open(benchmark::State& state) {
     const ProgramDir dir = data().dir(); // written before the clock starts
     bench::SilentPrompter prompter;
     bench::NoPrinter printer;
@@ -29,8 +27,7 @@ void BM_Open(benchmark::State& state)
 }
 BENCHMARK(BM_Open)->Unit(benchmark::kMillisecond);
 
-void BM_Select(benchmark::State& state)
-{
+void BM_Select(benchmark::State& state) {
     bench::SilentPrompter prompter;
     bench::NoPrinter printer;
     TaxForm form(data().dir(), prompter, printer);
@@ -46,8 +43,7 @@ void BM_Select(benchmark::State& state)
 BENCHMARK(BM_Select)->Unit(benchmark::kMicrosecond);
 
 // "Добавить": append one document and reload the whole register.
-void BM_Add(benchmark::State& state)
-{
+void BM_Add(benchmark::State& state) {
     bench::SilentPrompter prompter;
     bench::NoPrinter printer;
     TaxForm form(data().dir(), prompter, printer);

@@ -14,15 +14,13 @@ using namespace kvitor;
 
 namespace {
 
-bench::LargeProgramDir& data()
-{
+bench::LargeProgramDir& data() {
     static bench::LargeProgramDir dir;
     return dir;
 }
 
 // Opening the window in a workspace, maximised and painted once.
-void BM_OpenWindow(benchmark::State& state)
-{
+void BM_OpenWindow(benchmark::State& state) {
     const ProgramDir dir = data().dir(); // written before the clock starts
     bench::SilentPrompter prompter;
     bench::NoPrinter printer;
@@ -53,8 +51,7 @@ struct OpenWindow {
     QMdiSubWindow* window = nullptr;
     QListView* list = nullptr;
 
-    OpenWindow()
-    {
+    OpenWindow() {
         area.resize(1024, 768);
         window = createTaxFormWindow(TaxFormVariant::Current, data().dir(), prompter, printer);
         area.addSubWindow(window);
@@ -66,8 +63,7 @@ struct OpenWindow {
 };
 
 // A click on a visible register item: the document comes back and the window repaints.
-void BM_SelectInWindow(benchmark::State& state)
-{
+void BM_SelectInWindow(benchmark::State& state) {
     OpenWindow open;
     QAbstractItemModel* model = open.list->model();
     int row = 0;
@@ -82,8 +78,7 @@ void BM_SelectInWindow(benchmark::State& state)
 }
 BENCHMARK(BM_SelectInWindow)->Unit(benchmark::kMicrosecond);
 
-void BM_AddInWindow(benchmark::State& state)
-{
+void BM_AddInWindow(benchmark::State& state) {
     OpenWindow open;
     const QStringList original = [&] {
         QStringList lines;
@@ -104,8 +99,7 @@ BENCHMARK(BM_AddInWindow)->Unit(benchmark::kMillisecond);
 
 } // namespace
 
-int main(int argc, char** argv)
-{
+int main(int argc, char** argv) {
     if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
         qputenv("QT_QPA_PLATFORM", "offscreen");
     QApplication app(argc, argv);

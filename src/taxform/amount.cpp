@@ -11,31 +11,26 @@ constexpr std::uint64_t scale = 10000;
 constexpr std::uint64_t maxPositive = std::uint64_t(INT64_MAX);
 constexpr std::uint64_t maxNegative = std::uint64_t(INT64_MAX) + 1;
 
-bool isDigit(QChar c)
-{
+bool isDigit(QChar c) {
     return c >= u'0' && c <= u'9';
 }
 
-bool isBlank(QChar c)
-{
+bool isBlank(QChar c) {
     return c == u' ' || c == u'\t' || c == QChar(0x00A0) || c == QChar(0x202F);
 }
 
 // Whether text at pos starts with token (a locale's sign or separator).
-bool startsAt(QStringView text, qsizetype pos, const QString& token)
-{
+bool startsAt(QStringView text, qsizetype pos, const QString& token) {
     return !token.isEmpty() && text.sliced(pos).startsWith(token);
 }
 
-Error notANumber()
-{
+Error notANumber() {
     return Error{u"это не сумма"_s};
 }
 
 } // namespace
 
-Result<std::int64_t> parse(QStringView text, const QLocale& locale)
-{
+Result<std::int64_t> parse(QStringView text, const QLocale& locale) {
     qsizetype begin = 0;
     qsizetype end = text.size();
     while (begin < end && isBlank(text[begin]))
@@ -130,16 +125,14 @@ Result<std::int64_t> parse(QStringView text, const QLocale& locale)
     return std::int64_t(~magnitude + 1);
 }
 
-std::optional<std::int64_t> add(std::int64_t a, std::int64_t b)
-{
+std::optional<std::int64_t> add(std::int64_t a, std::int64_t b) {
     std::int64_t sum = 0;
     if (__builtin_add_overflow(a, b, &sum))
         return std::nullopt;
     return sum;
 }
 
-QString format(std::int64_t tenThousandths, const QLocale& locale)
-{
+QString format(std::int64_t tenThousandths, const QLocale& locale) {
     const bool negative = tenThousandths < 0;
     const std::uint64_t magnitude =
         negative ? ~std::uint64_t(tenThousandths) + 1 : std::uint64_t(tenThousandths);

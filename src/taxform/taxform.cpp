@@ -19,8 +19,7 @@ const QString missingFileCaption = u"ОШИБКА!"_s;
 
 // A stored position: a 16-bit signed whole number in decimal digits, with a minus sign
 // where negative and nothing else. Nothing when the field is missing or not such a number.
-std::optional<int> readPosition(const QStringList& fields, int field)
-{
+std::optional<int> readPosition(const QStringList& fields, int field) {
     if (field >= fields.size())
         return std::nullopt;
     QStringView text = fields[field];
@@ -43,8 +42,7 @@ std::optional<int> readPosition(const QStringList& fields, int field)
 
 // The drop-down item of a directory line: field 0, ") " and field 1. A field the line
 // does not have counts as an empty text, so every line gives exactly one item.
-QString itemOf(const QString& line)
-{
+QString itemOf(const QString& line) {
     const qsizetype first = line.indexOf(fieldSeparator);
     if (first < 0)
         return line + u") "_s;
@@ -60,8 +58,7 @@ QString itemOf(const QString& line)
 
 } // namespace
 
-QString boxCaption(PaymentText box)
-{
+QString boxCaption(PaymentText box) {
     switch (box) {
     case PaymentText::PayerName:
         return u"Плательщик (ФИО)"_s;
@@ -85,8 +82,7 @@ QString boxCaption(PaymentText box)
     return {};
 }
 
-TaxFormLayout layoutFor(int outerWidth, int outerHeight)
-{
+TaxFormLayout layoutFor(int outerWidth, int outerHeight) {
     constexpr int list1Top = 5040;
     const int width = qMax(0, outerWidth - 350);
     return {width, width, qMax(0, outerHeight - list1Top - 550)};
@@ -96,12 +92,9 @@ TaxForm::TaxForm(ProgramDir dir, Prompter& prompter, PrintHandler& printer, QLoc
     : m_dir(std::move(dir))
     , m_prompter(prompter)
     , m_printer(printer)
-    , m_locale(std::move(locale))
-{
-}
+    , m_locale(std::move(locale)) {}
 
-void TaxForm::load()
-{
+void TaxForm::load() {
     for (std::size_t i = 0; i < m_texts.size(); ++i)
         m_texts[i] = i < index(PaymentText::TaxAmount) ? QString() : u"0"_s;
     m_preview = false;
@@ -120,8 +113,7 @@ void TaxForm::load()
         m_register.setStringList({});
 }
 
-void TaxForm::fillList(DropDown list, QStringView fileName, const QString& missingMessage)
-{
+void TaxForm::fillList(DropDown list, QStringView fileName, const QString& missingMessage) {
     List& target = m_lists[index(list)];
     target.position = -1;
     if (!m_dir.fileExists(fileName)) {
@@ -143,8 +135,7 @@ void TaxForm::fillList(DropDown list, QStringView fileName, const QString& missi
     target.position = items.isEmpty() ? -1 : 0;
 }
 
-void TaxForm::reloadRegister()
-{
+void TaxForm::reloadRegister() {
     const Result<FileLines> read = readAll(m_dir.filePath(PaymentRecord::fileName));
     if (!read) {
         m_prompter.error(errorCaption, read.error());
@@ -153,13 +144,11 @@ void TaxForm::reloadRegister()
     m_register.setStringList(read->lines);
 }
 
-QString TaxForm::registerItem(int row) const
-{
+QString TaxForm::registerItem(int row) const {
     return m_register.data(m_register.index(row), Qt::DisplayRole).toString();
 }
 
-void TaxForm::selectItem(int row)
-{
+void TaxForm::selectItem(int row) {
     if (row < 0 || row >= registerCount())
         return;
     const QStringList fields = splitFields(registerItem(row));
@@ -197,8 +186,7 @@ void TaxForm::selectItem(int row)
     }
 }
 
-void TaxForm::add()
-{
+void TaxForm::add() {
     for (int box = int(PaymentText::PayerName); box <= int(PaymentText::Total); ++box) {
         const PaymentText which = PaymentText(box);
         if (const std::optional<FieldFault> fault = findFieldFault(text(which))) {
@@ -228,8 +216,7 @@ void TaxForm::add()
     reloadRegister();
 }
 
-void TaxForm::remove()
-{
+void TaxForm::remove() {
     if (!m_documentSelected || m_chosenIndex < 0 || m_chosenIndex >= registerCount()) {
         m_prompter.error(errorCaption,
                          u"Сначала выберите в списке документ, который нужно удалить."_s);
@@ -241,7 +228,8 @@ void TaxForm::remove()
     const QString removed = registerItem(row);
     m_register.removeRows(row, 1);
     m_documentSelected = false;
-    const Status saved = rewriteAll(m_dir.filePath(PaymentRecord::fileName), m_register.stringList());
+    const Status saved =
+        rewriteAll(m_dir.filePath(PaymentRecord::fileName), m_register.stringList());
     if (!saved) {
         // The rewrite replaces the file in one step, so a failed one left it whole:
         // the document goes back into the list where the file still holds it.
@@ -251,8 +239,7 @@ void TaxForm::remove()
     }
 }
 
-void TaxForm::sum()
-{
+void TaxForm::sum() {
     // Read in the order Штраф, Пеня, Сумма налога; faults are named in the boxes' order.
     const PaymentText order[] = {PaymentText::Fine, PaymentText::Penalty, PaymentText::TaxAmount};
     std::int64_t values[3] = {};
@@ -268,40 +255,35 @@ void TaxForm::sum()
         m_prompter.error(errorCaption,
                          u"Сумма не подсчитана, поле «Итого к уплате» не изменено.\n%1.\n"
                          u"Введите сумму цифрами, дробную часть — через «%2», "
-                         u"не больше четырёх знаков (например, 2%25)."_s
-                             .arg(faults.join(u";\n"_s), m_locale.decimalPoint()));
+                         u"не больше четырёх знаков (например, 2%25)."_s.arg(
+                             faults.join(u";\n"_s), m_locale.decimalPoint()));
         return;
     }
     std::optional<std::int64_t> total = amount::add(values[2], values[1]);
     if (total)
         total = amount::add(*total, values[0]);
     if (!total) {
-        m_prompter.error(errorCaption,
-                         u"Сумма не подсчитана: итог выходит за допустимые пределы. "
-                         u"Поле «Итого к уплате» не изменено."_s);
+        m_prompter.error(errorCaption, u"Сумма не подсчитана: итог выходит за допустимые пределы. "
+                                       u"Поле «Итого к уплате» не изменено."_s);
         return;
     }
     m_texts[index(PaymentText::Total)] = amount::format(*total, m_locale);
 }
 
-void TaxForm::print(PrintButton button)
-{
+void TaxForm::print(PrintButton button) {
     m_printer.print(button, *this, m_tables);
 }
 
-void TaxForm::choose(DropDown list, int position)
-{
+void TaxForm::choose(DropDown list, int position) {
     if (position >= -1 && position < itemCount(list))
         m_lists[index(list)].position = position;
 }
 
-void TaxForm::setText(PaymentText box, const QString& text)
-{
+void TaxForm::setText(PaymentText box, const QString& text) {
     m_texts[index(box)] = text;
 }
 
-QString TaxForm::text(PaymentText box) const
-{
+QString TaxForm::text(PaymentText box) const {
     return m_texts[index(box)];
 }
 

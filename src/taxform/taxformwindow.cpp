@@ -36,16 +36,18 @@ struct Variant {
     int totalLabelWidth;
 };
 
-Variant variantOf(TaxFormVariant variant)
-{
+Variant variantOf(TaxFormVariant variant) {
     if (variant == TaxFormVariant::Current)
         return {u"Form5"_s, u"ПД-4сб  (налог) Новая"_s, true, 7200, 1455};
     return {u"Form4"_s, u"ПД-4сб  (налог)"_s, false, 6840, 1695};
 }
 
-QFont formFont(bool bold)
-{
+QFont formFont(bool bold) {
     QFont font(u"MS Sans Serif"_s);
+    // Where the designed face is missing, faces of nearly its widths come before the
+    // system's default, so that the captions fit their designed places.
+    font.setFamilies(
+        {u"MS Sans Serif"_s, u"Microsoft Sans Serif"_s, u"Arial"_s, u"Liberation Sans"_s});
     font.setPointSizeF(8.25);
     font.setBold(bold);
     return font;
@@ -53,16 +55,14 @@ QFont formFont(bool bold)
 
 // The text of the multi-line box as the form keeps it: line breaks as CR LF, every
 // other character as typed (toPlainText() would turn non-breaking blanks into blanks).
-QString toStored(const QPlainTextEdit* box)
-{
+QString toStored(const QPlainTextEdit* box) {
     QString text = box->document()->toRawText();
     text.replace(QChar::ParagraphSeparator, u"\r\n"_s);
     text.replace(QChar::LineSeparator, u"\r\n"_s);
     return text;
 }
 
-QString toShown(QString stored)
-{
+QString toShown(QString stored) {
     return stored.replace(u"\r\n"_s, u"\n"_s);
 }
 
@@ -99,8 +99,7 @@ TaxFormWindow::TaxFormWindow(TaxFormVariant which, const ProgramDir& dir, Prompt
                              PrintHandler& printer)
     : ChildWindow(variantOf(which).name, variantOf(which).caption, ChildWindow::Frame::Sizable,
                   9015, 6630)
-    , m_form(dir, prompter, printer)
-{
+    , m_form(dir, prompter, printer) {
     build(variantOf(which), which);
     m_form.load();
     showInputs();
@@ -108,16 +107,17 @@ TaxFormWindow::TaxFormWindow(TaxFormVariant which, const ProgramDir& dir, Prompt
 }
 
 QLabel* TaxFormWindow::label(QWidget* parent, const QString& text, int left, int top, int width,
-                             bool bold)
-{
+                             bool bold) {
     auto* caption = new QLabel(text, parent);
     caption->setFont(formFont(bold));
     twips::place(caption, left, top, width, 255);
+    // A substitute face may be a little wider than the designed one: never cut a caption.
+    if (caption->sizeHint().width() > caption->width())
+        caption->resize(caption->sizeHint().width(), caption->height());
     return caption;
 }
 
-void TaxFormWindow::rule(QWidget* parent, int left, int top, int width, int height)
-{
+void TaxFormWindow::rule(QWidget* parent, int left, int top, int width, int height) {
     auto* line = new QFrame(parent);
     line->setFrameShape(width > height ? QFrame::HLine : QFrame::VLine);
     line->setFrameShadow(QFrame::Sunken);
@@ -125,8 +125,7 @@ void TaxFormWindow::rule(QWidget* parent, int left, int top, int width, int heig
 }
 
 QPushButton* TaxFormWindow::button(QWidget* parent, const QString& name, const QString& text,
-                                   int left, int top, int width, int height)
-{
+                                   int left, int top, int width, int height) {
     auto* command = new QPushButton(text, parent);
     command->setObjectName(name);
     command->setAutoDefault(false);
@@ -134,8 +133,7 @@ QPushButton* TaxFormWindow::button(QWidget* parent, const QString& name, const Q
     return command;
 }
 
-void TaxFormWindow::build(const Variant& variant, TaxFormVariant which)
-{
+void TaxFormWindow::build(const Variant& variant, TaxFormVariant which) {
     QWidget* form = content();
     form->setFont(formFont(false));
 
@@ -216,8 +214,8 @@ void TaxFormWindow::build(const Variant& variant, TaxFormVariant which)
         box->setObjectName(name);
         twips::place(box, place.left, place.top, place.width, place.height);
         const int labelWidth = place.box == PaymentText::Total ? variant.totalLabelWidth
-                               : place.labelLeft < 5160   ? 5040 - place.labelLeft
-                                                          : 8640 - place.labelLeft;
+                               : place.labelLeft < 5160        ? 5040 - place.labelLeft
+                                                               : 8640 - place.labelLeft;
         label(m_frame1, boxCaption(place.box), place.labelLeft, place.labelTop, labelWidth,
               place.bold);
         m_texts[std::size_t(place.box) - 1] = box;
@@ -250,9 +248,8 @@ void TaxFormWindow::build(const Variant& variant, TaxFormVariant which)
             m_form.setPreview(checked);
     });
     const auto printOn = [this](QPushButton* command, PrintButton printButton) {
-        connect(command, &QPushButton::clicked, this, [this, printButton] {
-            m_form.print(printButton);
-        });
+        connect(command, &QPushButton::clicked, this,
+                [this, printButton] { m_form.print(printButton); });
     };
     if (which == TaxFormVariant::Current) {
         printOn(button(frame2, u"Command1"_s, u"Печать"_s, 3000, 240, 1455, 375),
@@ -308,15 +305,16 @@ void TaxFormWindow::build(const Variant& variant, TaxFormVariant which)
     });
 }
 
-void TaxFormWindow::showInputs()
-{
+void TaxFormWindow::showInputs() {
     m_showing = true;
     for (std::size_t i = 0; i < m_combos.size(); ++i) {
         const int position = m_form.position(DropDown(i));
         if (m_combos[i]->currentIndex() != position)
             m_combos[i]->setCurrentIndex(position);
-        if (position < 0)
-            m_combos[i]->clearEditText();
+        // The edit field shows the chosen item again, whatever was typed into it.
+        const QString shown = position < 0 ? QString() : m_combos[i]->itemText(position);
+        if (m_combos[i]->currentText() != shown)
+            m_combos[i]->setEditText(shown);
     }
     for (std::size_t i = 0; i < m_texts.size(); ++i) {
         const QString text = m_form.text(PaymentText(i + 1));
@@ -331,18 +329,15 @@ void TaxFormWindow::showInputs()
     m_showing = false;
 }
 
-void TaxFormWindow::applyLayout()
-{
+void TaxFormWindow::applyLayout() {
     if (!m_frame1)
         return;
-    const TaxFormLayout sizes =
-        layoutFor(twips::fromPixels(width()), twips::fromPixels(height()));
+    const TaxFormLayout sizes = layoutFor(twips::fromPixels(width()), twips::fromPixels(height()));
     m_frame1->resize(twips::toPixels(sizes.frame1Width), m_frame1->height());
     m_list1->resize(twips::toPixels(sizes.list1Width), twips::toPixels(sizes.list1Height));
 }
 
-void TaxFormWindow::resizeEvent(QResizeEvent* event)
-{
+void TaxFormWindow::resizeEvent(QResizeEvent* event) {
     ChildWindow::resizeEvent(event);
     applyLayout();
 }
@@ -350,8 +345,7 @@ void TaxFormWindow::resizeEvent(QResizeEvent* event)
 } // namespace
 
 QMdiSubWindow* createTaxFormWindow(TaxFormVariant variant, const ProgramDir& dir,
-                                   Prompter& prompter, PrintHandler& printer)
-{
+                                   Prompter& prompter, PrintHandler& printer) {
     return new TaxFormWindow(variant, dir, prompter, printer);
 }
 

@@ -1,8 +1,7 @@
 #include "taxform/amount.h"
 
-#include <gtest/gtest.h>
-
 #include <cstdint>
+#include <gtest/gtest.h>
 #include <optional>
 
 using namespace kvitor;
@@ -18,8 +17,7 @@ struct ParseCase {
 
 class AmountParse : public testing::TestWithParam<ParseCase> {};
 
-TEST_P(AmountParse, readsByTheLocaleRules)
-{
+TEST_P(AmountParse, readsByTheLocaleRules) {
     const ParseCase& c = GetParam();
     const Result<std::int64_t> value =
         amount::parse(QString::fromUtf16(c.text), QLocale(QString::fromLatin1(c.locale)));
@@ -43,9 +41,8 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"ru_RU", u"1\u00A0234,5", 12345000}, // the locale's own group separator
         ParseCase{"ru_RU", u"1 234 567", 12345670000}, // an ordinary blank stands for it
         ParseCase{"ru_RU", u"922337203685477,5807", INT64_MAX},
-        ParseCase{"ru_RU", u"-922337203685477,5808", INT64_MIN},
-        ParseCase{"en_US", u"2.5", 25000}, ParseCase{"en_US", u"1,234.5", 12345000},
-        ParseCase{"de_DE", u"1.234,5", 12345000},
+        ParseCase{"ru_RU", u"-922337203685477,5808", INT64_MIN}, ParseCase{"en_US", u"2.5", 25000},
+        ParseCase{"en_US", u"1,234.5", 12345000}, ParseCase{"de_DE", u"1.234,5", 12345000},
         // Refused.
         ParseCase{"ru_RU", u"", std::nullopt}, ParseCase{"ru_RU", u"   ", std::nullopt},
         ParseCase{"ru_RU", u"abc", std::nullopt}, ParseCase{"ru_RU", u"2.5", std::nullopt},
@@ -68,29 +65,27 @@ struct FormatCase {
 
 class AmountFormat : public testing::TestWithParam<FormatCase> {};
 
-TEST_P(AmountFormat, writesZeroPointZeroZero)
-{
+TEST_P(AmountFormat, writesZeroPointZeroZero) {
     const FormatCase& c = GetParam();
     EXPECT_EQ(amount::format(c.tenThousandths, QLocale(QString::fromLatin1(c.locale))),
               QString::fromUtf16(c.text));
 }
 
-INSTANTIATE_TEST_SUITE_P(
-    Cases, AmountFormat,
-    testing::Values(FormatCase{"ru_RU", 1025000, u"102,50"}, FormatCase{"ru_RU", 0, u"0,00"},
-                    FormatCase{"ru_RU", 12447500, u"1244,75"},
-                    FormatCase{"ru_RU", 12345670000, u"1234567,00"},
-                    FormatCase{"en_US", 12345670000, u"1234567.00"},
-                    FormatCase{"ru_RU", 1250, u"0,13"},   // half away from zero
-                    FormatCase{"ru_RU", 1249, u"0,12"},
-                    FormatCase{"ru_RU", -1250, u"-0,13"},
-                    FormatCase{"ru_RU", -49, u"0,00"},    // no negative zero
-                    FormatCase{"ru_RU", -32500, u"-3,25"},
-                    FormatCase{"ru_RU", INT64_MAX, u"922337203685477,58"},
-                    FormatCase{"ru_RU", INT64_MIN, u"-922337203685477,58"}));
+INSTANTIATE_TEST_SUITE_P(Cases, AmountFormat,
+                         testing::Values(FormatCase{"ru_RU", 1025000, u"102,50"},
+                                         FormatCase{"ru_RU", 0, u"0,00"},
+                                         FormatCase{"ru_RU", 12447500, u"1244,75"},
+                                         FormatCase{"ru_RU", 12345670000, u"1234567,00"},
+                                         FormatCase{"en_US", 12345670000, u"1234567.00"},
+                                         FormatCase{"ru_RU", 1250, u"0,13"}, // half away from zero
+                                         FormatCase{"ru_RU", 1249, u"0,12"},
+                                         FormatCase{"ru_RU", -1250, u"-0,13"},
+                                         FormatCase{"ru_RU", -49, u"0,00"}, // no negative zero
+                                         FormatCase{"ru_RU", -32500, u"-3,25"},
+                                         FormatCase{"ru_RU", INT64_MAX, u"922337203685477,58"},
+                                         FormatCase{"ru_RU", INT64_MIN, u"-922337203685477,58"}));
 
-TEST(Amount, addRefusesSumsBeyondTheRange)
-{
+TEST(Amount, addRefusesSumsBeyondTheRange) {
     EXPECT_EQ(amount::add(INT64_MAX - 1, 1), INT64_MAX);
     EXPECT_EQ(amount::add(INT64_MAX, 1), std::nullopt);
     EXPECT_EQ(amount::add(INT64_MIN, -1), std::nullopt);

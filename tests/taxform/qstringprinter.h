@@ -5,7 +5,6 @@
 #include <ostream>
 
 // Lets GoogleTest show a QString as text in its failure messages.
-inline void PrintTo(const QString& text, std::ostream* out)
-{
+inline void PrintTo(const QString& text, std::ostream* out) {
     *out << '"' << text.toStdString() << '"';
 }

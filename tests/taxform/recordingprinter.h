@@ -16,8 +16,8 @@ public:
         RequisiteTables* tables;
     };
 
-    void print(PrintButton button, const PaymentFormSource& form, RequisiteTables& tables) override
-    {
+    void print(PrintButton button, const PaymentFormSource& form,
+               RequisiteTables& tables) override {
         m_presses.append({button, &form, &tables});
     }
 

@@ -11,12 +11,12 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-TEST(RequisiteTables, rowPerLinePlusEmptyRow_extraFieldsDropped)
-{
+TEST(RequisiteTables, rowPerLinePlusEmptyRow_extraFieldsDropped) {
     test::TempProgramDir dir;
     dir.writeLines(u"bank.pd4"_s, {u"1;Первый;044525225;30101810400000000225"_s,
                                    u"2;Второй;044525226;30101"_s, u"3;Третий;044525227;3"_s});
-    dir.writeLines(u"polplat.pd4"_s, {u"1;УФК;45286555000;7701234567;40101810800000010041;лишнее"_s});
+    dir.writeLines(u"polplat.pd4"_s,
+                   {u"1;УФК;45286555000;7701234567;40101810800000010041;лишнее"_s});
     dir.write(u"vidplat.pd4"_s, QByteArray());
     RequisiteTables tables;
     masRekv(dir.dir(), tables);
@@ -40,8 +40,7 @@ TEST(RequisiteTables, rowPerLinePlusEmptyRow_extraFieldsDropped)
     EXPECT_EQ(tables.masVP.cell(0, 1), QString());
 }
 
-TEST(RequisiteTables, shortAndEmptyLinesKeepTheirRows)
-{
+TEST(RequisiteTables, shortAndEmptyLinesKeepTheirRows) {
     test::TempProgramDir dir;
     dir.writeLines(u"bank.pd4"_s, {QString(), u"7"_s, u"8;Восьмой"_s});
     dir.writeLines(u"polplat.pd4"_s, {});
@@ -57,8 +56,7 @@ TEST(RequisiteTables, shortAndEmptyLinesKeepTheirRows)
     EXPECT_EQ(tables.masBank.cell(2, 2), QString());
 }
 
-TEST(RequisiteTables, missingFileIsNamed_othersStillBuilt_previousContentReplaced)
-{
+TEST(RequisiteTables, missingFileIsNamed_othersStillBuilt_previousContentReplaced) {
     test::TempProgramDir dir;
     dir.writeLines(u"bank.pd4"_s, {u"1;Банк;1;2"_s, u"2;Банк2;1;2"_s});
     dir.writeLines(u"vidplat.pd4"_s, {u"1;Налог;18210102010011000110"_s});

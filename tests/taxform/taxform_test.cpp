@@ -8,9 +8,8 @@
 #include <QDir>
 #include <QFile>
 
-#include <gtest/gtest.h>
-
 #include <array>
+#include <gtest/gtest.h>
 
 using namespace kvitor;
 using namespace Qt::Literals::StringLiterals;
@@ -20,20 +19,18 @@ using Shown = kvitor::test::ScriptedPrompter::Shown;
 namespace {
 
 constexpr std::array<PaymentText, 9> allBoxes = {
-    PaymentText::PayerName,   PaymentText::PayerAddress, PaymentText::PayerInn,
-    PaymentText::PayerAccount, PaymentText::PaymentTerm, PaymentText::TaxAmount,
-    PaymentText::Penalty,     PaymentText::Fine,         PaymentText::Total};
+    PaymentText::PayerName,    PaymentText::PayerAddress, PaymentText::PayerInn,
+    PaymentText::PayerAccount, PaymentText::PaymentTerm,  PaymentText::TaxAmount,
+    PaymentText::Penalty,      PaymentText::Fine,         PaymentText::Total};
 
-QStringList numberedLines(int count, const QString& name)
-{
+QStringList numberedLines(int count, const QString& name) {
     QStringList lines;
     for (int i = 1; i <= count; ++i)
         lines.append(u"%1;%2 %1;x;y;z"_s.arg(i).arg(name));
     return lines;
 }
 
-QByteArray crlfLines(const QStringList& lines)
-{
+QByteArray crlfLines(const QStringList& lines) {
     QByteArray bytes;
     for (const QString& line : lines)
         bytes += cp1251::encode(line) + "\r\n";
@@ -43,21 +40,18 @@ QByteArray crlfLines(const QStringList& lines)
 class TaxFormTest : public testing::Test {
 protected:
     // Three recipients, two banks, three kinds of payment.
-    void writeDirectories()
-    {
+    void writeDirectories() {
         dir.writeLines(u"polplat.pd4"_s, numberedLines(3, u"Получатель"_s));
         dir.writeLines(u"bank.pd4"_s, numberedLines(2, u"Банк"_s));
         dir.writeLines(u"vidplat.pd4"_s, numberedLines(3, u"Вид"_s));
     }
-    QStringList texts() const
-    {
+    QStringList texts() const {
         QStringList all;
         for (const PaymentText box : allBoxes)
             all.append(form.text(box));
         return all;
     }
-    std::array<int, 3> positions() const
-    {
+    std::array<int, 3> positions() const {
         return {form.position(DropDown::Recipients), form.position(DropDown::Banks),
                 form.position(DropDown::PaymentTypes)};
     }
@@ -69,8 +63,7 @@ protected:
     TaxForm form{dir.dir(), prompter, printer, QLocale(QLocale::Russian, QLocale::Russia)};
 };
 
-TEST_F(TaxFormTest, load_resetsInputs_fillsListsFromFiles_readsRegister)
-{
+TEST_F(TaxFormTest, load_resetsInputs_fillsListsFromFiles_readsRegister) {
     dir.writeLines(u"bank.pd4"_s, {u"3;Первый;044525225;301"_s, u"4;Второй;1;2"_s});
     dir.writeLines(u"polplat.pd4"_s, {u"1;УФК по г. Москве;45286555000;7701234567;4010"_s});
     dir.writeLines(u"vidplat.pd4"_s, {u"5;Налог на имущество;182"_s});
@@ -86,8 +79,7 @@ TEST_F(TaxFormTest, load_resetsInputs_fillsListsFromFiles_readsRegister)
     EXPECT_FALSE(form.previewChecked());
     EXPECT_EQ(form.items(DropDown::Banks).stringList(),
               (QStringList{u"3) Первый"_s, u"4) Второй"_s}));
-    EXPECT_EQ(form.items(DropDown::Recipients).stringList(),
-              QStringList{u"1) УФК по г. Москве"_s});
+    EXPECT_EQ(form.items(DropDown::Recipients).stringList(), QStringList{u"1) УФК по г. Москве"_s});
     EXPECT_EQ(form.items(DropDown::PaymentTypes).stringList(),
               QStringList{u"5) Налог на имущество"_s});
     EXPECT_EQ(positions(), (std::array<int, 3>{0, 0, 0}));
@@ -95,8 +87,7 @@ TEST_F(TaxFormTest, load_resetsInputs_fillsListsFromFiles_readsRegister)
     EXPECT_FALSE(form.documentSelected());
 }
 
-TEST_F(TaxFormTest, load_missingFiles_messagesInFillingOrder_emptyLists_noRegisterMessage)
-{
+TEST_F(TaxFormTest, load_missingFiles_messagesInFillingOrder_emptyLists_noRegisterMessage) {
     form.load();
     const QList<Shown> expected = {
         {Icon::Error, u"ОШИБКА!"_s, u"Файл с банками не создан!"_s},
@@ -109,8 +100,7 @@ TEST_F(TaxFormTest, load_missingFiles_messagesInFillingOrder_emptyLists_noRegist
     EXPECT_EQ(form.registerCount(), 0);
 }
 
-TEST_F(TaxFormTest, load_withoutBanks_documentStoresMinusOneAsBank)
-{
+TEST_F(TaxFormTest, load_withoutBanks_documentStoresMinusOneAsBank) {
     dir.writeLines(u"polplat.pd4"_s, numberedLines(3, u"П"_s));
     dir.writeLines(u"vidplat.pd4"_s, numberedLines(2, u"В"_s));
     form.load();
@@ -120,8 +110,7 @@ TEST_F(TaxFormTest, load_withoutBanks_documentStoresMinusOneAsBank)
     EXPECT_EQ(dir.read(u"platezhi.pd4"_s), QByteArray("0;-1;0;;;;;;0;0;0;0\r\n"));
 }
 
-TEST_F(TaxFormTest, load_emptyAndShortDirectoryLines_keepOneItemPerLine)
-{
+TEST_F(TaxFormTest, load_emptyAndShortDirectoryLines_keepOneItemPerLine) {
     dir.write(u"bank.pd4"_s, QByteArray());
     dir.writeLines(u"polplat.pd4"_s, {QString(), u"3"_s, u"4;Четвёртый"_s});
     dir.writeLines(u"vidplat.pd4"_s, {QString()});
@@ -135,8 +124,7 @@ TEST_F(TaxFormTest, load_emptyAndShortDirectoryLines_keepOneItemPerLine)
     EXPECT_EQ(form.items(DropDown::PaymentTypes).stringList(), QStringList{u") "_s});
 }
 
-TEST_F(TaxFormTest, add_appendsTheExactLine_keepsInputs_listShowsFile)
-{
+TEST_F(TaxFormTest, add_appendsTheExactLine_keepsInputs_listShowsFile) {
     writeDirectories();
     form.load();
     form.choose(DropDown::Recipients, 2);
@@ -154,12 +142,11 @@ TEST_F(TaxFormTest, add_appendsTheExactLine_keepsInputs_listShowsFile)
 
     form.choose(DropDown::Banks, -1);
     form.add();
-    EXPECT_EQ(listItems(), (QStringList{u"2;0;1;Иванов;;;;;0;0;0;0"_s,
-                                        u"2;-1;1;Иванов;;;;;0;0;0;0"_s}));
+    EXPECT_EQ(listItems(),
+              (QStringList{u"2;0;1;Иванов;;;;;0;0;0;0"_s, u"2;-1;1;Иванов;;;;;0;0;0;0"_s}));
 }
 
-TEST_F(TaxFormTest, choose_ignoresPositionsOutsideTheList)
-{
+TEST_F(TaxFormTest, choose_ignoresPositionsOutsideTheList) {
     writeDirectories();
     form.load();
     form.choose(DropDown::Banks, 1);
@@ -176,8 +163,7 @@ struct UnstorableCase {
 
 class TaxFormUnstorable : public TaxFormTest, public testing::WithParamInterface<UnstorableCase> {};
 
-TEST_P(TaxFormUnstorable, add_refusesNamingTheBox_writesNothing_keepsInputs)
-{
+TEST_P(TaxFormUnstorable, add_refusesNamingTheBox_writesNothing_keepsInputs) {
     const UnstorableCase& c = GetParam();
     writeDirectories();
     dir.writeLines(u"platezhi.pd4"_s, {u"0;0;0;Старый;;;;;0;0;0;0"_s});
@@ -203,15 +189,13 @@ TEST_P(TaxFormUnstorable, add_refusesNamingTheBox_writesNothing_keepsInputs)
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TaxFormUnstorable,
-    testing::Values(UnstorableCase{PaymentText::PayerName, u"Иванов; Петров", u"Плательщик (ФИО)"},
-                    UnstorableCase{PaymentText::PayerAddress, u"ул. Полевая,\r\nд. 5",
-                                   u"Адрес плательщика"},
-                    UnstorableCase{PaymentText::PaymentTerm, u"2007\u2013\u2603",
-                                   u"Платеж по сроку"},
-                    UnstorableCase{PaymentText::Total, u"1\n", u"Итого к уплате"}));
+    testing::Values(
+        UnstorableCase{PaymentText::PayerName, u"Иванов; Петров", u"Плательщик (ФИО)"},
+        UnstorableCase{PaymentText::PayerAddress, u"ул. Полевая,\r\nд. 5", u"Адрес плательщика"},
+        UnstorableCase{PaymentText::PaymentTerm, u"2007\u2013\u2603", u"Платеж по сроку"},
+        UnstorableCase{PaymentText::Total, u"1\n", u"Итого к уплате"}));
 
-TEST_F(TaxFormTest, add_writeFailure_isReported)
-{
+TEST_F(TaxFormTest, add_writeFailure_isReported) {
     writeDirectories();
     ASSERT_TRUE(QDir(dir.path({})).mkdir(u"platezhi.pd4"_s)); // a folder where the file belongs
     form.load();
@@ -226,8 +210,7 @@ TEST_F(TaxFormTest, add_writeFailure_isReported)
 // Five documents, told apart by the payer's name.
 class TaxFormRemove : public TaxFormTest {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         writeDirectories();
         for (int i = 1; i <= 5; ++i)
             documents.append(u"0;0;0;Плательщик %1;;;;;0;0;0;0"_s.arg(i));
@@ -237,8 +220,7 @@ protected:
     QStringList documents;
 };
 
-TEST_F(TaxFormRemove, withoutSelection_refusesWithoutAsking)
-{
+TEST_F(TaxFormRemove, withoutSelection_refusesWithoutAsking) {
     const QByteArray before = dir.read(u"platezhi.pd4"_s);
     form.remove();
     ASSERT_EQ(prompter.shown().size(), 1);
@@ -248,8 +230,7 @@ TEST_F(TaxFormRemove, withoutSelection_refusesWithoutAsking)
     EXPECT_EQ(form.registerCount(), 5);
 }
 
-TEST_F(TaxFormRemove, answeredNo_changesNothing)
-{
+TEST_F(TaxFormRemove, answeredNo_changesNothing) {
     form.selectItem(2);
     prompter.answerNext(false);
     const QByteArray before = dir.read(u"platezhi.pd4"_s);
@@ -261,8 +242,7 @@ TEST_F(TaxFormRemove, answeredNo_changesNothing)
     EXPECT_TRUE(form.documentSelected());
 }
 
-TEST_F(TaxFormRemove, answeredYes_removesTheSelected_rewritesInOrder_endsSelection)
-{
+TEST_F(TaxFormRemove, answeredYes_removesTheSelected_rewritesInOrder_endsSelection) {
     form.selectItem(2);
     prompter.answerNext(true);
     form.remove();
@@ -280,8 +260,7 @@ TEST_F(TaxFormRemove, answeredYes_removesTheSelected_rewritesInOrder_endsSelecti
     EXPECT_EQ(dir.read(u"platezhi.pd4"_s), crlfLines(documents));
 }
 
-TEST_F(TaxFormRemove, clickOnAnItemThatIsNoDocument_endsSelection)
-{
+TEST_F(TaxFormRemove, clickOnAnItemThatIsNoDocument_endsSelection) {
     dir.writeLines(u"platezhi.pd4"_s, {documents[0], QString()});
     form.load();
     form.selectItem(0);
@@ -293,8 +272,7 @@ TEST_F(TaxFormRemove, clickOnAnItemThatIsNoDocument_endsSelection)
     EXPECT_EQ(form.registerCount(), 2);
 }
 
-TEST_F(TaxFormRemove, chosenIndexPastTheEnd_refuses)
-{
+TEST_F(TaxFormRemove, chosenIndexPastTheEnd_refuses) {
     form.selectItem(4);
     // Another program shortened the register; the reload after an append shows it.
     dir.writeLines(u"platezhi.pd4"_s, documents.first(2));
@@ -306,20 +284,17 @@ TEST_F(TaxFormRemove, chosenIndexPastTheEnd_refuses)
     EXPECT_EQ(form.registerCount(), 3);
 }
 
-TEST_F(TaxFormRemove, addKeepsTheSelection_soTheOldVersionCanBeDeleted)
-{
+TEST_F(TaxFormRemove, addKeepsTheSelection_soTheOldVersionCanBeDeleted) {
     form.selectItem(1);
     form.setText(PaymentText::PayerName, u"Исправленный"_s);
     form.add();
     prompter.answerNext(true);
     form.remove();
-    EXPECT_EQ(listItems(),
-              (QStringList{documents[0], documents[2], documents[3], documents[4],
-                           u"0;0;0;Исправленный;;;;;0;0;0;0"_s}));
+    EXPECT_EQ(listItems(), (QStringList{documents[0], documents[2], documents[3], documents[4],
+                                        u"0;0;0;Исправленный;;;;;0;0;0;0"_s}));
 }
 
-TEST_F(TaxFormRemove, rewriteFailure_isReported_listStillShowsTheFile)
-{
+TEST_F(TaxFormRemove, rewriteFailure_isReported_listStillShowsTheFile) {
     form.selectItem(1);
     ASSERT_TRUE(QFile::remove(dir.path(u"platezhi.pd4"_s)));
     ASSERT_TRUE(QDir(dir.path({})).mkdir(u"platezhi.pd4"_s));
@@ -332,8 +307,7 @@ TEST_F(TaxFormRemove, rewriteFailure_isReported_listStillShowsTheFile)
     EXPECT_FALSE(form.documentSelected());
 }
 
-TEST_F(TaxFormTest, removingTheOnlyDocument_leavesOneEmptyLine)
-{
+TEST_F(TaxFormTest, removingTheOnlyDocument_leavesOneEmptyLine) {
     writeDirectories();
     dir.writeLines(u"platezhi.pd4"_s, {u"0;0;0;Один;;;;;0;0;0;0"_s});
     form.load();
@@ -347,8 +321,7 @@ TEST_F(TaxFormTest, removingTheOnlyDocument_leavesOneEmptyLine)
     EXPECT_EQ(listItems(), QStringList{QString()});
 }
 
-TEST_F(TaxFormTest, select_bringsTheDocumentBack)
-{
+TEST_F(TaxFormTest, select_bringsTheDocumentBack) {
     writeDirectories();
     dir.writeLines(u"platezhi.pd4"_s,
                    {u"0;0;0;;;;;;0;0;0;0"_s,
@@ -359,8 +332,8 @@ TEST_F(TaxFormTest, select_bringsTheDocumentBack)
     EXPECT_EQ(form.chosenIndex(), 1);
     EXPECT_TRUE(form.documentSelected());
     EXPECT_EQ(positions(), (std::array<int, 3>{2, 1, -1}));
-    EXPECT_EQ(texts(), (QStringList{u"Петров П.П."_s, u"г. Тверь"_s, u"123"_s, u"45"_s,
-                                    u"2007"_s, u"100"_s, u"2,5"_s, u"0"_s, u"102,50"_s}));
+    EXPECT_EQ(texts(), (QStringList{u"Петров П.П."_s, u"г. Тверь"_s, u"123"_s, u"45"_s, u"2007"_s,
+                                    u"100"_s, u"2,5"_s, u"0"_s, u"102,50"_s}));
 }
 
 // Selecting a document that fails part way: row 0 sets known inputs first, then row 1
@@ -368,16 +341,15 @@ TEST_F(TaxFormTest, select_bringsTheDocumentBack)
 struct PartialCase {
     const char* name;
     const char16_t* line;
-    bool message;         // "Нет данных по банку!"
-    bool chosen;          // chosenIndex moved to 1
+    bool message; // "Нет данных по банку!"
+    bool chosen;  // chosenIndex moved to 1
     std::array<int, 3> positions;
-    int textsSet;         // how many of Text1.. took the line's fields
+    int textsSet; // how many of Text1.. took the line's fields
 };
 
 class TaxFormSelectPartly : public TaxFormTest, public testing::WithParamInterface<PartialCase> {};
 
-TEST_P(TaxFormSelectPartly, earlierStepsKeepTheirChange_laterOnesDoNot)
-{
+TEST_P(TaxFormSelectPartly, earlierStepsKeepTheirChange_laterOnesDoNot) {
     const PartialCase& c = GetParam();
     writeDirectories();
     dir.writeLines(u"platezhi.pd4"_s, {u"1;1;1;a;b;c;d;e;f;g;h;i"_s, QString::fromUtf16(c.line)});
@@ -409,13 +381,12 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         PartialCase{"emptyItem", u"", false, false, {1, 1, 1}, 0},
         PartialCase{"unreadableFirstField", u"x;0;0;A;B;C;D;E;F;G;H;I", false, false, {1, 1, 1}, 0},
-        PartialCase{"firstFieldBeyond16Bits", u"40000;0;0;A;B;C;D;E;F;G;H;I", false, false,
-                    {1, 1, 1}, 0},
-        PartialCase{"firstFieldWithBlank", u" 0;0;0;A;B;C;D;E;F;G;H;I", false, false, {1, 1, 1},
-                    0},
+        PartialCase{
+            "firstFieldBeyond16Bits", u"40000;0;0;A;B;C;D;E;F;G;H;I", false, false, {1, 1, 1}, 0},
+        PartialCase{"firstFieldWithBlank", u" 0;0;0;A;B;C;D;E;F;G;H;I", false, false, {1, 1, 1}, 0},
         PartialCase{"recipientPastTheEnd", u"3;0;0;A;B;C;D;E;F;G;H;I", true, true, {1, 1, 1}, 0},
-        PartialCase{"recipientBelowMinusOne", u"-2;0;0;A;B;C;D;E;F;G;H;I", true, true, {1, 1, 1},
-                    0},
+        PartialCase{
+            "recipientBelowMinusOne", u"-2;0;0;A;B;C;D;E;F;G;H;I", true, true, {1, 1, 1}, 0},
         PartialCase{"bankPastTheEnd", u"2;2;0;A;B;C;D;E;F;G;H;I", true, true, {2, 1, 1}, 0},
         PartialCase{"kindPastTheEnd", u"2;0;3;A;B;C;D;E;F;G;H;I", true, true, {2, 0, 1}, 0},
         PartialCase{"unreadableBank", u"2;b;0;A;B;C;D;E;F;G;H;I", false, true, {2, 1, 1}, 0},
@@ -424,8 +395,7 @@ INSTANTIATE_TEST_SUITE_P(
         PartialCase{"elevenFields", u"0;-1;0;A;B;C;D;E;F;G;H", false, true, {0, -1, 0}, 8}),
     [](const testing::TestParamInfo<PartialCase>& param) { return std::string(param.param.name); });
 
-TEST_F(TaxFormTest, select_afterADirectoryLineWasDeleted_positionsNameTheNextRecord)
-{
+TEST_F(TaxFormTest, select_afterADirectoryLineWasDeleted_positionsNameTheNextRecord) {
     const QStringList banks = numberedLines(5, u"Банк"_s);
     dir.writeLines(u"polplat.pd4"_s, numberedLines(1, u"П"_s));
     dir.writeLines(u"vidplat.pd4"_s, numberedLines(1, u"В"_s));
@@ -451,14 +421,13 @@ struct SumCase {
     const char16_t* tax;
     const char16_t* penalty;
     const char16_t* fine;
-    const char16_t* total;   // nothing: refused, Text9 keeps "старое"
-    const char16_t* blamed;  // caption named in the refusal
+    const char16_t* total;  // nothing: refused, Text9 keeps "старое"
+    const char16_t* blamed; // caption named in the refusal
 };
 
 class TaxFormSum : public testing::TestWithParam<SumCase> {};
 
-TEST_P(TaxFormSum, totalsOrRefusesNamingTheBox)
-{
+TEST_P(TaxFormSum, totalsOrRefusesNamingTheBox) {
     const SumCase& c = GetParam();
     test::TempProgramDir dir;
     test::ScriptedPrompter prompter;
@@ -501,12 +470,10 @@ INSTANTIATE_TEST_SUITE_P(
         SumCase{"ru_RU", u"0", u"0", u"1,23456", nullptr, u"«Штраф»"},
         SumCase{"en_US", u"100", u"2,5", u"0", nullptr, u"«Пеня»"},
         SumCase{"ru_RU", u"922337203685477,5807", u"0", u"0,0001", nullptr, u"Итого к уплате"},
-        SumCase{"ru_RU", u"-922337203685477,5808", u"-0,0001", u"0", nullptr,
-                u"Итого к уплате"},
+        SumCase{"ru_RU", u"-922337203685477,5808", u"-0,0001", u"0", nullptr, u"Итого к уплате"},
         SumCase{"ru_RU", u"9999999999999999", u"0", u"0", nullptr, u"«Сумма налога (сбора)»"}));
 
-TEST(TaxFormLayout, ruleAndItsLowerBound)
-{
+TEST(TaxFormLayout, ruleAndItsLowerBound) {
     EXPECT_EQ(layoutFor(9015, 6630), (TaxFormLayout{8665, 8665, 1040}));
     EXPECT_EQ(layoutFor(12000, 9000), (TaxFormLayout{11650, 11650, 3410}));
     EXPECT_EQ(layoutFor(351, 5591), (TaxFormLayout{1, 1, 1}));
@@ -515,8 +482,7 @@ TEST(TaxFormLayout, ruleAndItsLowerBound)
     EXPECT_EQ(layoutFor(0, 0), (TaxFormLayout{0, 0, 0}));
 }
 
-TEST_F(TaxFormTest, print_handsTheFormAndItsTablesToTheHandler)
-{
+TEST_F(TaxFormTest, print_handsTheFormAndItsTablesToTheHandler) {
     writeDirectories();
     form.load();
     form.choose(DropDown::Banks, 1);
@@ -535,8 +501,7 @@ TEST_F(TaxFormTest, print_handsTheFormAndItsTablesToTheHandler)
     EXPECT_TRUE(press.form->previewChecked());
 }
 
-TEST_F(TaxFormTest, tablesBuiltAfterADirectoryChange_holdWhatTheFileHoldsNow)
-{
+TEST_F(TaxFormTest, tablesBuiltAfterADirectoryChange_holdWhatTheFileHoldsNow) {
     writeDirectories();
     form.load();
     form.choose(DropDown::Banks, 1);

@@ -30,8 +30,7 @@ Q_DECLARE_METATYPE(kvitor::TaxFormVariant)
 namespace {
 
 // Types the text key by key, as a user would (QTest::keyClicks takes Latin-1 only).
-void type(QWidget* widget, const QString& text)
-{
+void type(QWidget* widget, const QString& text) {
     for (const QChar c : text)
         QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
@@ -43,14 +42,13 @@ struct Fixture {
     QMdiArea area;
     QPointer<QMdiSubWindow> window;
 
-    void writeDirectories()
-    {
-        dir.writeLines(u"polplat.pd4"_s, {u"1;УФК;1;2;3"_s, u"2;ИФНС;1;2;3"_s, u"3;Третий;1;2;3"_s});
+    void writeDirectories() {
+        dir.writeLines(u"polplat.pd4"_s,
+                       {u"1;УФК;1;2;3"_s, u"2;ИФНС;1;2;3"_s, u"3;Третий;1;2;3"_s});
         dir.writeLines(u"bank.pd4"_s, {u"1;Сбербанк;1;2"_s, u"2;ВТБ;1;2"_s});
         dir.writeLines(u"vidplat.pd4"_s, {u"1;Налог;1"_s, u"2;Сбор;1"_s});
     }
-    void open(TaxFormVariant variant)
-    {
+    void open(TaxFormVariant variant) {
         window = createTaxFormWindow(variant, dir.dir(), prompter, printer);
         area.addSubWindow(window);
         area.resize(900, 700);
@@ -58,12 +56,10 @@ struct Fixture {
         window->show();
     }
     template <typename T>
-    T* find(const QString& name) const
-    {
+    T* find(const QString& name) const {
         return window->findChild<T*>(name);
     }
-    QRect designed(int left, int top, int width, int height) const
-    {
+    QRect designed(int left, int top, int width, int height) const {
         return twips::rect(left, top, width, height);
     }
 };
@@ -85,8 +81,7 @@ private Q_SLOTS:
     void cancel_closesTheWindow();
 };
 
-void TaxFormWindowTest::namesCaptionsAndDifferences_data()
-{
+void TaxFormWindowTest::namesCaptionsAndDifferences_data() {
     QTest::addColumn<TaxFormVariant>("variant");
     QTest::addColumn<QString>("name");
     QTest::addColumn<QString>("caption");
@@ -95,9 +90,8 @@ void TaxFormWindowTest::namesCaptionsAndDifferences_data()
     QTest::addColumn<QStringList>("prints");
     QTest::addColumn<QList<QRect>>("printPlaces");
 
-    QTest::newRow("Form5") << TaxFormVariant::Current << u"Form5"_s
-                           << u"ПД-4сб  (налог) Новая"_s << true
-                           << twips::rect(7200, 3720, 1455, 255) << QStringList{u"Печать"_s}
+    QTest::newRow("Form5") << TaxFormVariant::Current << u"Form5"_s << u"ПД-4сб  (налог) Новая"_s
+                           << true << twips::rect(7200, 3720, 1455, 255) << QStringList{u"Печать"_s}
                            << QList<QRect>{twips::rect(3000, 240, 1455, 375)};
     QTest::newRow("Form4") << TaxFormVariant::Old << u"Form4"_s << u"ПД-4сб  (налог)"_s << false
                            << twips::rect(6840, 3720, 1695, 255)
@@ -106,8 +100,7 @@ void TaxFormWindowTest::namesCaptionsAndDifferences_data()
                                            twips::rect(2880, 240, 1575, 375)};
 }
 
-void TaxFormWindowTest::namesCaptionsAndDifferences()
-{
+void TaxFormWindowTest::namesCaptionsAndDifferences() {
     QFETCH(TaxFormVariant, variant);
     QFETCH(QString, name);
     QFETCH(QString, caption);
@@ -127,13 +120,20 @@ void TaxFormWindowTest::namesCaptionsAndDifferences()
         QRect place;
     };
     const Control controls[] = {
-        {u"Combo1", f.designed(240, 360, 5055, 315)}, {u"Combo2", f.designed(240, 840, 5055, 315)},
-        {u"Combo3", f.designed(240, 1320, 5055, 315)}, {u"Text1", f.designed(240, 1920, 3135, 285)},
-        {u"Text2", f.designed(240, 2400, 3135, 615)}, {u"Text3", f.designed(1680, 3240, 1695, 285)},
-        {u"Text4", f.designed(240, 3720, 3135, 285)}, {u"Text5", f.designed(5280, 1920, 1455, 285)},
-        {u"Text6", f.designed(5280, 2400, 1455, 285)}, {u"Text7", f.designed(5280, 2880, 1455, 285)},
-        {u"Text8", f.designed(5280, 3240, 1455, 285)}, {u"Text9", f.designed(5280, 3720, 1455, 285)},
-        {u"Frame2", f.designed(120, 4200, 4575, 735)}, {u"Check1", f.designed(120, 240, 1335, 255)},
+        {u"Combo1", f.designed(240, 360, 5055, 315)},
+        {u"Combo2", f.designed(240, 840, 5055, 315)},
+        {u"Combo3", f.designed(240, 1320, 5055, 315)},
+        {u"Text1", f.designed(240, 1920, 3135, 285)},
+        {u"Text2", f.designed(240, 2400, 3135, 615)},
+        {u"Text3", f.designed(1680, 3240, 1695, 285)},
+        {u"Text4", f.designed(240, 3720, 3135, 285)},
+        {u"Text5", f.designed(5280, 1920, 1455, 285)},
+        {u"Text6", f.designed(5280, 2400, 1455, 285)},
+        {u"Text7", f.designed(5280, 2880, 1455, 285)},
+        {u"Text8", f.designed(5280, 3240, 1455, 285)},
+        {u"Text9", f.designed(5280, 3720, 1455, 285)},
+        {u"Frame2", f.designed(120, 4200, 4575, 735)},
+        {u"Check1", f.designed(120, 240, 1335, 255)},
         {u"Command3", f.designed(4800, 4440, 1335, 375)},
         {u"Command4", f.designed(6240, 4440, 1335, 375)},
         {u"Command5", f.designed(7680, 4440, 1215, 375)},
@@ -183,8 +183,7 @@ void TaxFormWindowTest::namesCaptionsAndDifferences()
     }
 }
 
-void TaxFormWindowTest::opening_missingFile_showsMessage_emptiesThatList()
-{
+void TaxFormWindowTest::opening_missingFile_showsMessage_emptiesThatList() {
     Fixture f;
     f.writeDirectories();
     QFile::remove(f.dir.path(u"bank.pd4"_s));
@@ -208,8 +207,7 @@ void TaxFormWindowTest::opening_missingFile_showsMessage_emptiesThatList()
     QCOMPARE(f.dir.read(u"platezhi.pd4"_s), QByteArray("0;-1;0;;;;;;0;0;0;0\r\n"));
 }
 
-void TaxFormWindowTest::add_select_delete()
-{
+void TaxFormWindowTest::add_select_delete() {
     Fixture f;
     f.writeDirectories();
     f.dir.writeLines(u"platezhi.pd4"_s, {u"1;1;1;Сидоров;г. Тверь,\u00A0ул. Мира;;;;5;0;0;5"_s});
@@ -269,8 +267,7 @@ void TaxFormWindowTest::add_select_delete()
     QCOMPARE(list->model()->rowCount(), 1);
 }
 
-void TaxFormWindowTest::sumButton_totalsIntoText9()
-{
+void TaxFormWindowTest::sumButton_totalsIntoText9() {
     Fixture f;
     f.writeDirectories();
     f.open(TaxFormVariant::Current);
@@ -289,21 +286,19 @@ void TaxFormWindowTest::sumButton_totalsIntoText9()
              u"100"_s + QLocale::system().decimalPoint() + u"00"_s);
 }
 
-void TaxFormWindowTest::printButtons_callTheHandler_data()
-{
+void TaxFormWindowTest::printButtons_callTheHandler_data() {
     QTest::addColumn<TaxFormVariant>("variant");
     QTest::addColumn<QString>("button");
     QTest::addColumn<int>("expected");
     QTest::newRow("Form5 Печать") << TaxFormVariant::Current << u"Command1"_s
                                   << int(PrintButton::WordForm);
-    QTest::newRow("Form4 лицевой") << TaxFormVariant::Old << u"Command1"_s
-                                   << int(PrintButton::FrontSide);
-    QTest::newRow("Form4 оборотной") << TaxFormVariant::Old << u"Command2"_s
-                                     << int(PrintButton::BackSide);
+    QTest::newRow("Form4 лицевой")
+        << TaxFormVariant::Old << u"Command1"_s << int(PrintButton::FrontSide);
+    QTest::newRow("Form4 оборотной")
+        << TaxFormVariant::Old << u"Command2"_s << int(PrintButton::BackSide);
 }
 
-void TaxFormWindowTest::printButtons_callTheHandler()
-{
+void TaxFormWindowTest::printButtons_callTheHandler() {
     QFETCH(TaxFormVariant, variant);
     QFETCH(QString, button);
     QFETCH(int, expected);
@@ -326,8 +321,7 @@ void TaxFormWindowTest::printButtons_callTheHandler()
     QCOMPARE(press.form->text(PaymentText::PayerAddress), u"а\r\nб"_s);
 }
 
-void TaxFormWindowTest::resize_followsTheRule_neverNegative()
-{
+void TaxFormWindowTest::resize_followsTheRule_neverNegative() {
     Fixture f;
     f.writeDirectories();
     f.open(TaxFormVariant::Current);
@@ -335,8 +329,8 @@ void TaxFormWindowTest::resize_followsTheRule_neverNegative()
     auto* list = f.find<QWidget>(u"List1"_s);
 
     f.window->resize(twips::toPixels(9015), twips::toPixels(6630));
-    const TaxFormLayout expected = layoutFor(twips::fromPixels(f.window->width()),
-                                             twips::fromPixels(f.window->height()));
+    const TaxFormLayout expected =
+        layoutFor(twips::fromPixels(f.window->width()), twips::fromPixels(f.window->height()));
     QVERIFY(expected == (TaxFormLayout{8665, 8665, 1040}));
     QCOMPARE(frame1->width(), twips::toPixels(8665));
     QCOMPARE(list->width(), twips::toPixels(8665));
@@ -351,8 +345,7 @@ void TaxFormWindowTest::resize_followsTheRule_neverNegative()
     QCOMPARE(f.find<QWidget>(u"Command5"_s)->geometry(), twips::rect(7680, 4440, 1215, 375));
 }
 
-void TaxFormWindowTest::cancel_closesTheWindow()
-{
+void TaxFormWindowTest::cancel_closesTheWindow() {
     Fixture f;
     f.writeDirectories();
     f.open(TaxFormVariant::Old);
