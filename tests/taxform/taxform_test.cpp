@@ -456,22 +456,24 @@ TEST_P(TaxFormSum, totalsOrRefusesNamingTheBox) {
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, TaxFormSum,
-    testing::Values(
-        SumCase{"ru_RU", u"100", u"2,5", u"0", u"102,50", nullptr},
-        SumCase{"ru_RU", u"0", u"0", u"0", u"0,00", nullptr},
-        SumCase{"ru_RU", u"1 200", u"40,25", u"4,5", u"1244,75", nullptr},
-        SumCase{"ru_RU", u"-10", u"2,5", u"0,0049", u"-7,50", nullptr},
-        SumCase{"ru_RU", u"0,005", u"0", u"0", u"0,01", nullptr},
-        SumCase{"en_US", u"100", u"2.5", u"0", u"102.50", nullptr},
-        SumCase{"en_US", u"1,200", u"0", u"0", u"1200.00", nullptr},
-        SumCase{"ru_RU", u"100", u"", u"0", nullptr, u"«Пеня»"},
-        SumCase{"ru_RU", u"сто", u"0", u"0", nullptr, u"«Сумма налога (сбора)»"},
-        SumCase{"ru_RU", u"100", u"2.5", u"0", nullptr, u"«Пеня»"},
-        SumCase{"ru_RU", u"0", u"0", u"1,23456", nullptr, u"«Штраф»"},
-        SumCase{"en_US", u"100", u"2,5", u"0", nullptr, u"«Пеня»"},
-        SumCase{"ru_RU", u"922337203685477,5807", u"0", u"0,0001", nullptr, u"Итого к уплате"},
-        SumCase{"ru_RU", u"-922337203685477,5808", u"-0,0001", u"0", nullptr, u"Итого к уплате"},
-        SumCase{"ru_RU", u"9999999999999999", u"0", u"0", nullptr, u"«Сумма налога (сбора)»"}));
+    testing::Values(SumCase{"ru_RU", u"100", u"2,5", u"0", u"102,50", nullptr},
+                    SumCase{"ru_RU", u"0", u"0", u"0", u"0,00", nullptr},
+                    SumCase{"ru_RU", u"1 200", u"40,25", u"4,5", u"1244,75", nullptr},
+                    SumCase{"ru_RU", u"-10", u"2,5", u"0,0049", u"-7,50", nullptr},
+                    SumCase{"ru_RU", u"0,005", u"0", u"0", u"0,01", nullptr},
+                    SumCase{"en_US", u"100", u"2.5", u"0", u"102.50", nullptr},
+                    SumCase{"en_US", u"1,200", u"0", u"0", u"1200.00", nullptr},
+                    SumCase{"ru_RU", u"100", u"", u"0", nullptr, u"«Пеня»"},
+                    SumCase{"ru_RU", u"сто", u"0", u"0", nullptr, u"«Сумма налога (сбора)»"},
+                    SumCase{"ru_RU", u"100", u"2.5", u"0", nullptr, u"«Пеня»"},
+                    SumCase{"ru_RU", u"0", u"0", u"1,23456", nullptr, u"«Штраф»"},
+                    SumCase{"en_US", u"100", u"2,5", u"0", nullptr, u"«Пеня»"},
+                    SumCase{"ru_RU", u"922337203685477,5807", u"0", u"0,0001", nullptr,
+                            u"итог выходит за допустимые пределы"},
+                    SumCase{"ru_RU", u"-922337203685477,5808", u"-0,0001", u"0", nullptr,
+                            u"итог выходит за допустимые пределы"},
+                    SumCase{"ru_RU", u"9999999999999999", u"0", u"0", nullptr,
+                            u"«Сумма налога (сбора)»"}));
 
 TEST(TaxFormLayout, ruleAndItsLowerBound) {
     EXPECT_EQ(layoutFor(9015, 6630), (TaxFormLayout{8665, 8665, 1040}));
