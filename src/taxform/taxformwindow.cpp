@@ -19,7 +19,6 @@
 #include <QTextDocument>
 
 #include <array>
-#include <memory>
 
 namespace kvitor {
 
@@ -195,20 +194,20 @@ void TaxFormWindow::build(const Variant& variant, TaxFormVariant which) {
     for (const TextPlace& place : texts) {
         const QString name = u"Text%1"_s.arg(int(place.box));
         QWidget* box = nullptr;
-        const PaymentText which_box = place.box;
+        const PaymentText textBox = place.box;
         if (place.box == PaymentText::PayerAddress) {
             m_address = new QPlainTextEdit(m_frame1);
             m_address->setTabChangesFocus(true);
             m_address->setLineWrapMode(QPlainTextEdit::WidgetWidth);
-            connect(m_address, &QPlainTextEdit::textChanged, this, [this, which_box] {
+            connect(m_address, &QPlainTextEdit::textChanged, this, [this, textBox] {
                 if (!m_showing)
-                    m_form.setText(which_box, toStored(m_address));
+                    m_form.setText(textBox, toStored(m_address));
             });
             box = m_address;
         } else {
             auto* edit = new QLineEdit(m_frame1);
             connect(edit, &QLineEdit::textEdited, this,
-                    [this, which_box](const QString& text) { m_form.setText(which_box, text); });
+                    [this, textBox](const QString& text) { m_form.setText(textBox, text); });
             box = edit;
         }
         box->setObjectName(name);
