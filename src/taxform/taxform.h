@@ -1,0 +1,129 @@
+#pragma once
+
+#include "common/programdir.h"
+#include "common/prompter.h"
+#include "taxform/paymentform.h"
+#include "taxform/requisites.h"
+
+#include <QLocale>
+#include <QString>
+#include <QStringListModel>
+
+#include <array>
+
+namespace kvitor {
+
+// The drop-down lists of a tax form window.
+enum class DropDown {
+    Recipients,  // Combo1, from polplat.pd4
+    Banks,       // Combo2, from bank.pd4
+    PaymentTypes // Combo3, from vidplat.pd4
+};
+
+// The caption beside a text box, as the messages name the box.
+QString boxCaption(PaymentText box);
+
+// The sizes that the resize rule gives a window of the outer size W x H (twips, frame
+// and title bar included): Frame1 and List1 W - 350 wide, List1 H - 5040 - 550 high.
+// A size the rule would make negative is 0.
+struct TaxFormLayout {
+    int frame1Width;
+    int list1Width;
+    int list1Height;
+    friend bool operator==(const TaxFormLayout&, const TaxFormLayout&) = default;
+};
+TaxFormLayout layoutFor(int outerWidth, int outerHeight);
+
+// The behaviour of the tax form windows Form5 and Form4: their inputs, the register
+// list, the choice of a stored document and one method per event. The lists are item
+// models that views can show directly; the prompter shows every message.
+class TaxForm final : public PaymentFormSource {
+public:
+    // The locale reads and writes the amounts of "S".
+    TaxForm(ProgramDir dir, Prompter& prompter, PrintHandler& printer,
+            QLocale locale = QLocale::system());
+    TaxForm(const TaxForm&) = delete;
+    TaxForm& operator=(const TaxForm&) = delete;
+
+    // Opening: resets the inputs, fills Combo2, Combo1 and Combo3 (one item per line of
+    // its file, "key) name", the first chosen; a missing file gives its message and an
+    // empty list), then reads the register; no document is selected.
+    void load();
+
+    // A register item was selected: brings the document back step by step; the first
+    // step that fails ends it, keeping what earlier steps set. A position that names no
+    // drop-down item shows "Нет данных по банку!"; other failures end silently.
+    void selectItem(int row);
+
+    // "Добавить": appends the document in the inputs to the register and reloads the
+    // list. Refuses, naming the box, a text that a register line cannot hold.
+    void add();
+
+    // "Удалить": after the question, removes the selected document and rewrites the
+    // register; ends the selection. Without a selected document it only says so.
+    void remove();
+
+    // "S": Text9 := (Text6 + Text7) + Text8. An unreadable amount or a sum out of range
+    // leaves Text9 as it was and names the box.
+    void sum();
+
+    // A print button: hands the inputs and the window's tables to the print handler.
+    void print(PrintButton button);
+
+    // What the user typed or chose. A position outside -1 .. count - 1 is ignored.
+    void choose(DropDown list, int position);
+    void setText(PaymentText box, const QString& text);
+    void setPreview(bool checked) { m_preview = checked; }
+
+    // The items of a drop-down list and the position chosen in it (-1: none).
+    QStringListModel& items(DropDown list) { return m_lists[index(list)].items; }
+    int itemCount(DropDown list) const { return m_lists[index(list)].items.rowCount(); }
+    int position(DropDown list) const { return m_lists[index(list)].position; }
+
+    // List1, one item per register line.
+    QStringListModel& registerList() { return m_register; }
+    int registerCount() const { return m_register.rowCount(); }
+    QString registerItem(int row) const;
+
+    // The position of the register item last selected, and whether it still names the
+    // document the user selected (not after opening, a deletion, or a click on an item
+    // that is no document).
+    int chosenIndex() const { return m_chosenIndex; }
+    bool documentSelected() const { return m_documentSelected; }
+
+    RequisiteTables& tables() { return m_tables; }
+
+    // PaymentFormSource
+    int recipientIndex() const override { return position(DropDown::Recipients); }
+    int bankIndex() const override { return position(DropDown::Banks); }
+    int paymentTypeIndex() const override { return position(DropDown::PaymentTypes); }
+    QString text(PaymentText box) const override;
+    bool previewChecked() const override { return m_preview; }
+
+private:
+    struct List {
+        QStringListModel items;
+        int position = -1;
+    };
+    static constexpr std::size_t index(DropDown list) { return std::size_t(list); }
+    static constexpr std::size_t index(PaymentText box) { return std::size_t(box) - 1; }
+
+    void fillList(DropDown list, QStringView fileName, const QString& missingMessage);
+    // Obnovit: the list from the file; a read failure is reported and keeps the list.
+    void reloadRegister();
+
+    ProgramDir m_dir;
+    Prompter& m_prompter;
+    PrintHandler& m_printer;
+    QLocale m_locale;
+
+    std::array<List, 3> m_lists;
+    std::array<QString, 9> m_texts;
+    bool m_preview = false;
+    QStringListModel m_register;
+    int m_chosenIndex = 0;
+    bool m_documentSelected = false;
+    RequisiteTables m_tables;
+};
+
+} // namespace kvitor
