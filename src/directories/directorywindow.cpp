@@ -33,14 +33,10 @@ public:
                     Prompter& prompter);
 
 protected:
-    bool event(QEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void build();
-    // The window's frame is known only once the workspace has styled it; the designed
-    // size is that of the area inside it.
-    void fitToContent();
     void boxesToEditor();
     void editorToBoxes();
     void showChoice();
@@ -69,29 +65,6 @@ DirectoryWindow::DirectoryWindow(const DirectoryDescription& description, const 
     m_editor.load();
     editorToBoxes();
     showChoice();
-}
-
-bool DirectoryWindow::event(QEvent* event) {
-    const bool handled = ChildWindow::event(event);
-    switch (event->type()) {
-    case QEvent::ParentChange:
-    case QEvent::StyleChange:
-    case QEvent::Polish:
-    case QEvent::Show:
-        fitToContent();
-        break;
-    default:
-        break;
-    }
-    return handled;
-}
-
-void DirectoryWindow::fitToContent() {
-    const QMargins frame = contentsMargins();
-    const QSize inner = twips::size(m_description.size.width(), m_description.size.height());
-    const QSize outer = inner.grownBy(frame);
-    if (size() != outer || minimumSize() != outer || maximumSize() != outer)
-        setFixedSize(outer);
 }
 
 void DirectoryWindow::build() {

@@ -3,6 +3,7 @@
 #include "ui/geometry.h"
 
 #include <QAbstractButton>
+#include <QEvent>
 #include <QShortcut>
 
 namespace kvitor {
@@ -18,14 +19,39 @@ ChildWindow::ChildWindow(const QString& objectName, const QString& caption, Fram
     m_content->setObjectName(objectName + QLatin1String("Content"));
     setWidget(m_content);
     setWindowTitle(caption);
-    const QSize outer = twips::size(widthTwips, heightTwips);
+    m_designedSize = twips::size(widthTwips, heightTwips);
     if (frame == Frame::FixedSingle) {
         setWindowFlags(Qt::SubWindow | Qt::CustomizeWindowHint | Qt::WindowTitleHint |
                        Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint);
-        setFixedSize(outer);
+        fitFixedSize();
     } else {
-        resize(outer);
+        resize(m_designedSize);
     }
+}
+
+bool ChildWindow::event(QEvent* event)
+{
+    const bool handled = QMdiSubWindow::event(event);
+    if (m_frame == Frame::FixedSingle) {
+        switch (event->type()) {
+        case QEvent::ParentChange:
+        case QEvent::StyleChange:
+        case QEvent::Polish:
+        case QEvent::Show:
+            fitFixedSize();
+            break;
+        default:
+            break;
+        }
+    }
+    return handled;
+}
+
+void ChildWindow::fitFixedSize()
+{
+    const QSize outer = m_designedSize.grownBy(contentsMargins());
+    if (size() != outer || minimumSize() != outer || maximumSize() != outer)
+        setFixedSize(outer);
 }
 
 void ChildWindow::setCancelButton(QAbstractButton* button)

@@ -13,8 +13,9 @@ class ChildWindow : public QMdiSubWindow {
     Q_OBJECT
 public:
     enum class Frame {
-        Sizable,     // opens maximised, sizable border
-        FixedSingle, // fixed size, no minimise and no maximise button
+        Sizable,     // opens maximised, sizable border; the designed size is the outer size
+        FixedSingle, // fixed size, no minimise and no maximise button; the designed size is
+                     // the area inside the frame, where the controls stand
     };
 
     ChildWindow(const QString& objectName, const QString& caption, Frame frame, int widthTwips,
@@ -28,8 +29,15 @@ public:
     // Makes the button the window's cancel button: the Esc key presses it.
     void setCancelButton(QAbstractButton* button);
 
+protected:
+    bool event(QEvent* event) override;
+
 private:
+    // A sub-window's frame is known only once the workspace has styled it.
+    void fitFixedSize();
+
     QWidget* m_content;
+    QSize m_designedSize;
     Frame m_frame;
 };
 

@@ -363,7 +363,7 @@ private Q_SLOTS:
         QVERIFY(form1);
         QVERIFY(!form1->isMaximized());
         QCOMPARE(form1->pos(), twipsPoint(45, 330));
-        QCOMPARE(form1->size(), twips::size(5040, 4485));
+        QCOMPARE(form1->widget()->size(), twips::size(5040, 4485));
         QCOMPARE(m_window->windowTitle(), u"Квитор"_s);
     }
 
@@ -384,7 +384,7 @@ private Q_SLOTS:
         QMdiSubWindow* form7 = child(u"Form7"_s);
         QVERIFY(form7);
         QCOMPARE(form7->windowTitle(), u"О программе ..."_s);
-        QCOMPARE(form7->size(), twips::size(5640, 3465));
+        QCOMPARE(form7->widget()->size(), twips::size(5640, 3465));
         QCOMPARE(form7->minimumSize(), form7->maximumSize());
         QCOMPARE(m_window->windowTitle(), u"Квитор"_s);
 
