@@ -17,8 +17,7 @@ namespace {
 // dialog) instead of failing them with RPC_E_SERVERCALL_RETRYLATER.
 class RetryingMessageFilter final : public IMessageFilter {
 public:
-    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override
-    {
+    HRESULT STDMETHODCALLTYPE QueryInterface(REFIID iid, void** out) override {
         if (!out)
             return E_POINTER;
         if (IsEqualIID(iid, IID_IUnknown) || IsEqualIID(iid, IID_IMessageFilter)) {
@@ -30,27 +29,23 @@ public:
         return E_NOINTERFACE;
     }
     ULONG STDMETHODCALLTYPE AddRef() override { return InterlockedIncrement(&m_refs); }
-    ULONG STDMETHODCALLTYPE Release() override
-    {
+    ULONG STDMETHODCALLTYPE Release() override {
         const LONG refs = InterlockedDecrement(&m_refs);
         if (refs == 0)
             delete this;
         return static_cast<ULONG>(refs);
     }
-    DWORD STDMETHODCALLTYPE HandleInComingCall(DWORD, HTASK, DWORD, LPINTERFACEINFO) override
-    {
+    DWORD STDMETHODCALLTYPE HandleInComingCall(DWORD, HTASK, DWORD, LPINTERFACEINFO) override {
         return SERVERCALL_ISHANDLED;
     }
-    DWORD STDMETHODCALLTYPE RetryRejectedCall(HTASK, DWORD elapsed, DWORD rejectType) override
-    {
+    DWORD STDMETHODCALLTYPE RetryRejectedCall(HTASK, DWORD elapsed, DWORD rejectType) override {
         constexpr DWORD kGiveUpAfterMs = 60000;
         constexpr DWORD kRetryAfterMs = 250;
         if (rejectType == SERVERCALL_RETRYLATER && elapsed < kGiveUpAfterMs)
             return kRetryAfterMs;
         return static_cast<DWORD>(-1); // cancel the call
     }
-    DWORD STDMETHODCALLTYPE MessagePending(HTASK, DWORD, DWORD) override
-    {
+    DWORD STDMETHODCALLTYPE MessagePending(HTASK, DWORD, DWORD) override {
         return PENDINGMSG_WAITDEFPROCESS;
     }
 
@@ -64,8 +59,7 @@ private:
 
 } // namespace
 
-ComApartment::ComApartment()
-{
+ComApartment::ComApartment() {
     const HRESULT hr = CoInitializeEx(nullptr, COINIT_APARTMENTTHREADED | COINIT_DISABLE_OLE1DDE);
     // S_FALSE: already initialised on this thread (Qt does OleInitialize); balanced too.
     m_uninitialize = SUCCEEDED(hr);
@@ -82,8 +76,7 @@ ComApartment::ComApartment()
     }
 }
 
-ComApartment::~ComApartment()
-{
+ComApartment::~ComApartment() {
     if (m_filter) {
         IMessageFilter* ours = nullptr;
         CoRegisterMessageFilter(static_cast<IMessageFilter*>(m_previousFilter), &ours);
@@ -97,26 +90,22 @@ ComApartment::~ComApartment()
         CoUninitialize();
 }
 
-bool isRegistered(std::wstring_view progId)
-{
+bool isRegistered(std::wstring_view progId) {
     const std::wstring id(progId);
     CLSID clsid;
     return SUCCEEDED(CLSIDFromProgID(id.c_str(), &clsid));
 }
 
-ApplicationObject::ApplicationObject(IDispatch* application) : m_app(application)
-{
+ApplicationObject::ApplicationObject(IDispatch* application)
+    : m_app(application) {
     if (m_app)
         m_app->AddRef();
 }
 
 ApplicationObject::ApplicationObject(ApplicationObject&& other) noexcept
-    : m_app(std::exchange(other.m_app, nullptr))
-{
-}
+    : m_app(std::exchange(other.m_app, nullptr)) {}
 
-ApplicationObject& ApplicationObject::operator=(ApplicationObject&& other) noexcept
-{
+ApplicationObject& ApplicationObject::operator=(ApplicationObject&& other) noexcept {
     if (this != &other) {
         release();
         m_app = std::exchange(other.m_app, nullptr);
@@ -124,22 +113,20 @@ ApplicationObject& ApplicationObject::operator=(ApplicationObject&& other) noexc
     return *this;
 }
 
-ApplicationObject::~ApplicationObject()
-{
+ApplicationObject::~ApplicationObject() {
     release();
 }
 
-void ApplicationObject::release()
-{
+void ApplicationObject::release() {
     if (IDispatch* application = std::exchange(m_app, nullptr))
         application->Release();
 }
 
 ComError ApplicationObject::failed(const ComError& error, std::wstring_view appName,
-                                   std::wstring_view action) const
-{
+                                   std::wstring_view action) const {
     ComError result = error;
-    result.message = std::wstring(appName) + L" не смог " + std::wstring(action) + L". " + error.message;
+    result.message =
+        std::wstring(appName) + L" не смог " + std::wstring(action) + L". " + error.message;
     return result;
 }
 

@@ -55,7 +55,8 @@ protected:
 
     IDispatch* app() const { return m_app; }
     // error, its message preceded by "<appName> не смог <action>. ".
-    ComError failed(const ComError& error, std::wstring_view appName, std::wstring_view action) const;
+    ComError failed(const ComError& error, std::wstring_view appName,
+                    std::wstring_view action) const;
 
 private:
     IDispatch* m_app = nullptr;

@@ -30,8 +30,10 @@ struct ComError {
 template <typename T>
 class [[nodiscard]] ComResult {
 public:
-    ComResult(T value) : m_value(std::move(value)) {}
-    ComResult(ComError error) : m_error(std::move(error)) {}
+    ComResult(T value)
+        : m_value(std::move(value)) {}
+    ComResult(ComError error)
+        : m_error(std::move(error)) {}
 
     bool ok() const { return m_value.has_value(); }
     explicit operator bool() const { return ok(); }
@@ -50,7 +52,9 @@ template <>
 class [[nodiscard]] ComResult<void> {
 public:
     ComResult() = default;
-    ComResult(ComError error) : m_failed(true), m_error(std::move(error)) {}
+    ComResult(ComError error)
+        : m_failed(true)
+        , m_error(std::move(error)) {}
 
     bool ok() const { return !m_failed; }
     explicit operator bool() const { return ok(); }

@@ -4,19 +4,18 @@
 
 namespace kvitor::com {
 
-ComError ExcelApplication::failed(const ComError& error, std::wstring_view action) const
-{
+ComError ExcelApplication::failed(const ComError& error, std::wstring_view action) const {
     return ApplicationObject::failed(error, L"Microsoft Excel", action);
 }
 
-ComResult<ExcelApplication> ExcelApplication::start()
-{
+ComResult<ExcelApplication> ExcelApplication::start() {
     ComResult<Dispatch> created = createLocalServer(L"Excel.Application");
     if (!created) {
         ComError error = created.error();
         if (error.kind == ComErrorKind::NotInstalled)
             error.message = L"Microsoft Excel не найден: на этом компьютере не зарегистрирован "
-                            L"объект «Excel.Application» (код " + hexCode(error.code) + L").";
+                            L"объект «Excel.Application» (код " +
+                            hexCode(error.code) + L").";
         else
             error.message = L"Не удалось запустить Microsoft Excel. " + error.message;
         return error;
@@ -24,8 +23,7 @@ ComResult<ExcelApplication> ExcelApplication::start()
     return fromObject(created.value().get());
 }
 
-ComResult<ExcelApplication> ExcelApplication::fromObject(IDispatch* application)
-{
+ComResult<ExcelApplication> ExcelApplication::fromObject(IDispatch* application) {
     ExcelApplication excel(application);
     ComStatus alerts = putProperty(application, L"DisplayAlerts", Variant::boolean(false));
     if (!alerts) {
@@ -36,8 +34,7 @@ ComResult<ExcelApplication> ExcelApplication::fromObject(IDispatch* application)
     return excel;
 }
 
-ComStatus ExcelApplication::openWorkbook(std::wstring_view path)
-{
+ComStatus ExcelApplication::openWorkbook(std::wstring_view path) {
     ComResult<Dispatch> workbooks = getObject(app(), L"Workbooks");
     if (!workbooks)
         return failed(workbooks.error(), L"открыть шаблон");
@@ -47,16 +44,14 @@ ComStatus ExcelApplication::openWorkbook(std::wstring_view path)
     return {};
 }
 
-ComStatus ExcelApplication::setVisible(bool visible)
-{
+ComStatus ExcelApplication::setVisible(bool visible) {
     ComStatus done = putProperty(app(), L"Visible", Variant::boolean(visible));
     if (!done)
         return failed(done.error(), visible ? L"показать своё окно" : L"скрыть своё окно");
     return {};
 }
 
-ComStatus ExcelApplication::activateWorksheet(std::wstring_view name)
-{
+ComStatus ExcelApplication::activateWorksheet(std::wstring_view name) {
     const std::wstring action = L"сделать активным лист «" + std::wstring(name) + L"»";
     ComResult<Dispatch> sheets = getObject(app(), L"Worksheets");
     if (!sheets)
@@ -70,8 +65,7 @@ ComStatus ExcelApplication::activateWorksheet(std::wstring_view name)
     return {};
 }
 
-ComResult<std::wstring> ExcelApplication::range(std::wstring_view address)
-{
+ComResult<std::wstring> ExcelApplication::range(std::wstring_view address) {
     const std::wstring action = L"прочитать ячейку «" + std::wstring(address) + L"»";
     ComResult<Dispatch> cell = getObject(app(), L"Range", {Variant::text(address)});
     if (!cell)
@@ -85,8 +79,7 @@ ComResult<std::wstring> ExcelApplication::range(std::wstring_view address)
     return text;
 }
 
-ComStatus ExcelApplication::setRange(std::wstring_view address, std::wstring_view text)
-{
+ComStatus ExcelApplication::setRange(std::wstring_view address, std::wstring_view text) {
     const std::wstring action = L"записать текст в ячейку «" + std::wstring(address) + L"»";
     ComResult<Dispatch> cell = getObject(app(), L"Range", {Variant::text(address)});
     if (!cell)
@@ -97,8 +90,7 @@ ComStatus ExcelApplication::setRange(std::wstring_view address, std::wstring_vie
     return {};
 }
 
-ComStatus ExcelApplication::printOut()
-{
+ComStatus ExcelApplication::printOut() {
     ComResult<Dispatch> sheet = getObject(app(), L"ActiveSheet");
     if (!sheet)
         return failed(sheet.error(), L"напечатать лист");
@@ -108,8 +100,7 @@ ComStatus ExcelApplication::printOut()
     return {};
 }
 
-ComStatus ExcelApplication::closeWorkbook()
-{
+ComStatus ExcelApplication::closeWorkbook() {
     ComResult<Dispatch> workbook = getObject(app(), L"ActiveWorkbook");
     if (!workbook)
         return failed(workbook.error(), L"закрыть книгу");
@@ -120,8 +111,7 @@ ComStatus ExcelApplication::closeWorkbook()
     return {};
 }
 
-ComStatus ExcelApplication::quit()
-{
+ComStatus ExcelApplication::quit() {
     ComResult<Variant> quitted = callMethod(app(), L"Quit");
     if (!quitted)
         return failed(quitted.error(), L"завершить работу");

@@ -41,6 +41,7 @@ public:
     ComStatus closeWorkbook();
     // Quit.
     ComStatus quit();
+
 private:
     using ApplicationObject::ApplicationObject;
     ComError failed(const ComError& error, std::wstring_view action) const;

@@ -14,8 +14,7 @@ constexpr long kAlertsNone = 0;       // wdAlertsNone
 
 } // namespace
 
-std::wstring wordParagraphs(std::wstring_view text)
-{
+std::wstring wordParagraphs(std::wstring_view text) {
     std::wstring result;
     result.reserve(text.size());
     for (std::size_t i = 0; i < text.size(); ++i) {
@@ -32,19 +31,18 @@ std::wstring wordParagraphs(std::wstring_view text)
     return result;
 }
 
-ComError WordApplication::failed(const ComError& error, std::wstring_view action) const
-{
+ComError WordApplication::failed(const ComError& error, std::wstring_view action) const {
     return ApplicationObject::failed(error, L"Microsoft Word", action);
 }
 
-ComResult<WordApplication> WordApplication::start()
-{
+ComResult<WordApplication> WordApplication::start() {
     ComResult<Dispatch> created = createLocalServer(L"Word.Application");
     if (!created) {
         ComError error = created.error();
         if (error.kind == ComErrorKind::NotInstalled)
             error.message = L"Microsoft Word не найден: на этом компьютере не зарегистрирован "
-                            L"объект «Word.Application» (код " + hexCode(error.code) + L").";
+                            L"объект «Word.Application» (код " +
+                            hexCode(error.code) + L").";
         else
             error.message = L"Не удалось запустить Microsoft Word. " + error.message;
         return error;
@@ -52,8 +50,7 @@ ComResult<WordApplication> WordApplication::start()
     return fromObject(created.value().get());
 }
 
-ComResult<WordApplication> WordApplication::fromObject(IDispatch* application)
-{
+ComResult<WordApplication> WordApplication::fromObject(IDispatch* application) {
     WordApplication word(application);
     ComStatus alerts = putProperty(application, L"DisplayAlerts", Variant::integer(kAlertsNone));
     if (!alerts) {
@@ -64,8 +61,7 @@ ComResult<WordApplication> WordApplication::fromObject(IDispatch* application)
     return word;
 }
 
-ComStatus WordApplication::openDocument(std::wstring_view path)
-{
+ComStatus WordApplication::openDocument(std::wstring_view path) {
     ComResult<Dispatch> documents = getObject(app(), L"Documents");
     if (!documents)
         return failed(documents.error(), L"открыть шаблон");
@@ -79,16 +75,14 @@ ComStatus WordApplication::openDocument(std::wstring_view path)
     return {};
 }
 
-ComStatus WordApplication::setVisible(bool visible)
-{
+ComStatus WordApplication::setVisible(bool visible) {
     ComStatus done = putProperty(app(), L"Visible", Variant::boolean(visible));
     if (!done)
         return failed(done.error(), visible ? L"показать своё окно" : L"скрыть своё окно");
     return {};
 }
 
-ComStatus WordApplication::setCellText(int table, int row, int column, std::wstring_view text)
-{
+ComStatus WordApplication::setCellText(int table, int row, int column, std::wstring_view text) {
     const std::wstring where = L"записать текст в ячейку (таблица " + std::to_wstring(table) +
                                L", строка " + std::to_wstring(row) + L", столбец " +
                                std::to_wstring(column) + L")";
@@ -104,7 +98,8 @@ ComStatus WordApplication::setCellText(int table, int row, int column, std::wstr
     ComResult<Dispatch> tables = getObject(document.value().get(), L"Tables");
     if (!tables)
         return fail(tables.error());
-    ComResult<Dispatch> tableObject = callObject(tables.value().get(), L"Item", {Variant::integer(table)});
+    ComResult<Dispatch> tableObject =
+        callObject(tables.value().get(), L"Item", {Variant::integer(table)});
     if (!tableObject)
         return fail(tableObject.error());
     ComResult<Dispatch> cell = callObject(tableObject.value().get(), L"Cell",
@@ -114,23 +109,22 @@ ComStatus WordApplication::setCellText(int table, int row, int column, std::wstr
     ComResult<Dispatch> range = getObject(cell.value().get(), L"Range");
     if (!range)
         return fail(range.error());
-    ComStatus written = putProperty(range.value().get(), L"Text", Variant::text(wordParagraphs(text)));
+    ComStatus written =
+        putProperty(range.value().get(), L"Text", Variant::text(wordParagraphs(text)));
     if (!written)
         return fail(written.error());
     return {};
 }
 
-ComStatus WordApplication::printOut()
-{
-    ComResult<Variant> printed = callMethod(app(), L"PrintOut", {},
-                                            {{L"Background", Variant::boolean(false)}});
+ComStatus WordApplication::printOut() {
+    ComResult<Variant> printed =
+        callMethod(app(), L"PrintOut", {}, {{L"Background", Variant::boolean(false)}});
     if (!printed)
         return failed(printed.error(), L"напечатать документ");
     return {};
 }
 
-ComStatus WordApplication::closeDocument()
-{
+ComStatus WordApplication::closeDocument() {
     ComResult<Dispatch> document = getObject(app(), L"ActiveDocument");
     if (!document)
         return failed(document.error(), L"закрыть документ");
@@ -141,10 +135,9 @@ ComStatus WordApplication::closeDocument()
     return {};
 }
 
-ComStatus WordApplication::quit()
-{
-    ComResult<Variant> quitted = callMethod(app(), L"Quit", {},
-                                            {{L"SaveChanges", Variant::integer(kDoNotSaveChanges)}});
+ComStatus WordApplication::quit() {
+    ComResult<Variant> quitted =
+        callMethod(app(), L"Quit", {}, {{L"SaveChanges", Variant::integer(kDoNotSaveChanges)}});
     if (!quitted)
         return failed(quitted.error(), L"завершить работу");
     return {};

@@ -38,6 +38,7 @@ public:
     ComStatus closeDocument();
     // Quit SaveChanges:=0: ends Word without a question even if a document is left.
     ComStatus quit();
+
 private:
     using ApplicationObject::ApplicationObject;
     ComError failed(const ComError& error, std::wstring_view action) const;

@@ -5,8 +5,7 @@
 
 namespace kvitor::com {
 
-std::wstring hexCode(std::uint32_t code)
-{
+std::wstring hexCode(std::uint32_t code) {
     wchar_t buffer[16];
     std::swprintf(buffer, std::size(buffer), L"0x%08lX", static_cast<unsigned long>(code));
     return buffer;
@@ -15,12 +14,9 @@ std::wstring hexCode(std::uint32_t code)
 // ---- Bstr
 
 Bstr::Bstr(std::wstring_view text)
-    : m_b(SysAllocStringLen(text.data(), static_cast<UINT>(text.size())))
-{
-}
+    : m_b(SysAllocStringLen(text.data(), static_cast<UINT>(text.size()))) {}
 
-Bstr& Bstr::operator=(Bstr&& other) noexcept
-{
+Bstr& Bstr::operator=(Bstr&& other) noexcept {
     if (this != &other) {
         SysFreeString(m_b);
         m_b = std::exchange(other.m_b, nullptr);
@@ -28,25 +24,21 @@ Bstr& Bstr::operator=(Bstr&& other) noexcept
     return *this;
 }
 
-Bstr::~Bstr()
-{
+Bstr::~Bstr() {
     SysFreeString(m_b);
 }
 
-std::wstring Bstr::str() const
-{
+std::wstring Bstr::str() const {
     return m_b ? std::wstring(m_b, SysStringLen(m_b)) : std::wstring();
 }
 
 // ---- Variant
 
-Variant::Variant()
-{
+Variant::Variant() {
     VariantInit(&m_v);
 }
 
-Variant::Variant(const Variant& other)
-{
+Variant::Variant(const Variant& other) {
     VariantInit(&m_v);
     // Only an out-of-memory copy of a BSTR fails; the copy is then VT_EMPTY.
     // MinGW declares the source non-const; VariantCopy does not change it.
@@ -54,70 +46,61 @@ Variant::Variant(const Variant& other)
         VariantInit(&m_v);
 }
 
-Variant::Variant(Variant&& other) noexcept : m_v(other.m_v)
-{
+Variant::Variant(Variant&& other) noexcept
+    : m_v(other.m_v) {
     VariantInit(&other.m_v);
 }
 
-Variant& Variant::operator=(Variant other) noexcept
-{
+Variant& Variant::operator=(Variant other) noexcept {
     std::swap(m_v, other.m_v);
     return *this;
 }
 
-Variant::~Variant()
-{
+Variant::~Variant() {
     VariantClear(&m_v);
 }
 
-Variant Variant::boolean(bool value)
-{
+Variant Variant::boolean(bool value) {
     Variant v;
     v.m_v.vt = VT_BOOL;
     v.m_v.boolVal = value ? VARIANT_TRUE : VARIANT_FALSE;
     return v;
 }
 
-Variant Variant::integer(long value)
-{
+Variant Variant::integer(long value) {
     Variant v;
     v.m_v.vt = VT_I4;
     v.m_v.lVal = value;
     return v;
 }
 
-Variant Variant::text(std::wstring_view text)
-{
+Variant Variant::text(std::wstring_view text) {
     Variant v;
     v.m_v.vt = VT_BSTR;
     v.m_v.bstrVal = Bstr(text).release();
     return v;
 }
 
-Variant Variant::missing()
-{
+Variant Variant::missing() {
     Variant v;
     v.m_v.vt = VT_ERROR;
     v.m_v.scode = DISP_E_PARAMNOTFOUND;
     return v;
 }
 
-Variant Variant::adopt(VARIANT& raw)
-{
+Variant Variant::adopt(VARIANT& raw) {
     Variant v;
     v.m_v = raw;
     VariantInit(&raw);
     return v;
 }
 
-VARIANT* Variant::out()
-{
+VARIANT* Variant::out() {
     VariantClear(&m_v);
     return &m_v;
 }
 
-ComResult<std::wstring> Variant::toText() const
-{
+ComResult<std::wstring> Variant::toText() const {
     const VARTYPE base = m_v.vt & VT_TYPEMASK;
     if (m_v.vt == VT_BSTR)
         return m_v.bstrVal ? std::wstring(m_v.bstrVal, SysStringLen(m_v.bstrVal)) : std::wstring();
@@ -132,16 +115,15 @@ ComResult<std::wstring> Variant::toText() const
     }
     VARIANT converted;
     VariantInit(&converted);
-    const HRESULT hr = VariantChangeTypeEx(&converted, const_cast<VARIANT*>(&m_v), LOCALE_USER_DEFAULT,
-                                           VARIANT_ALPHABOOL, VT_BSTR);
+    const HRESULT hr = VariantChangeTypeEx(&converted, const_cast<VARIANT*>(&m_v),
+                                           LOCALE_USER_DEFAULT, VARIANT_ALPHABOOL, VT_BSTR);
     if (FAILED(hr))
         return describeFailure(L"преобразование значения в текст", hr);
     Variant owned = adopt(converted);
     return owned.toText();
 }
 
-ComResult<Dispatch> Variant::toDispatch() const
-{
+ComResult<Dispatch> Variant::toDispatch() const {
     if (m_v.vt == VT_DISPATCH && m_v.pdispVal)
         return Dispatch::share(m_v.pdispVal);
     if (m_v.vt == (VT_DISPATCH | VT_BYREF) && m_v.ppdispVal && *m_v.ppdispVal)
@@ -159,37 +141,56 @@ namespace {
 
 // Russian descriptions of the codes an automation client meets most, so that the
 // user reads the same text on every Windows, whatever language it speaks.
-const wchar_t* ownDescription(HRESULT hr)
-{
+const wchar_t* ownDescription(HRESULT hr) {
     switch (static_cast<std::uint32_t>(hr)) {
-    case 0x80020003: return L"у объекта нет такого свойства или метода";
-    case 0x80020004: return L"не найден обязательный аргумент";
-    case 0x80020005: return L"аргумент неподходящего типа";
-    case 0x80020006: return L"объект не знает такого имени";
-    case 0x80020007: return L"объект не принимает именованных аргументов";
-    case 0x80020009: return L"приложение сообщило об ошибке";
-    case 0x8002000B: return L"индекс вне допустимого диапазона";
-    case 0x8002000E: return L"неверное число аргументов";
-    case 0x80010001: return L"приложение отклонило вызов";
-    case 0x8001010A: return L"приложение занято";
-    case 0x80010108: return L"приложение закрыто";
-    case 0x800706BA: return L"приложение недоступно";
-    case 0x800401F3: return L"программа не зарегистрирована на этом компьютере";
-    case 0x80040154: return L"класс не зарегистрирован";
-    case 0x80080005: return L"не удалось запустить приложение";
-    case 0x80070005: return L"доступ запрещён";
-    case 0x8007000E: return L"недостаточно памяти";
-    case 0x80070057: return L"недопустимый аргумент";
-    case 0x80004002: return L"объект не поддерживает нужный интерфейс";
-    case 0x80004005: return L"неизвестная ошибка";
-    default: return nullptr;
+    case 0x80020003:
+        return L"у объекта нет такого свойства или метода";
+    case 0x80020004:
+        return L"не найден обязательный аргумент";
+    case 0x80020005:
+        return L"аргумент неподходящего типа";
+    case 0x80020006:
+        return L"объект не знает такого имени";
+    case 0x80020007:
+        return L"объект не принимает именованных аргументов";
+    case 0x80020009:
+        return L"приложение сообщило об ошибке";
+    case 0x8002000B:
+        return L"индекс вне допустимого диапазона";
+    case 0x8002000E:
+        return L"неверное число аргументов";
+    case 0x80010001:
+        return L"приложение отклонило вызов";
+    case 0x8001010A:
+        return L"приложение занято";
+    case 0x80010108:
+        return L"приложение закрыто";
+    case 0x800706BA:
+        return L"приложение недоступно";
+    case 0x800401F3:
+        return L"программа не зарегистрирована на этом компьютере";
+    case 0x80040154:
+        return L"класс не зарегистрирован";
+    case 0x80080005:
+        return L"не удалось запустить приложение";
+    case 0x80070005:
+        return L"доступ запрещён";
+    case 0x8007000E:
+        return L"недостаточно памяти";
+    case 0x80070057:
+        return L"недопустимый аргумент";
+    case 0x80004002:
+        return L"объект не поддерживает нужный интерфейс";
+    case 0x80004005:
+        return L"неизвестная ошибка";
+    default:
+        return nullptr;
     }
 }
 
 } // namespace
 
-std::wstring systemMessage(HRESULT hr)
-{
+std::wstring systemMessage(HRESULT hr) {
     wchar_t* buffer = nullptr;
     const DWORD length = FormatMessageW(
         FORMAT_MESSAGE_ALLOCATE_BUFFER | FORMAT_MESSAGE_FROM_SYSTEM | FORMAT_MESSAGE_IGNORE_INSERTS,
@@ -198,14 +199,13 @@ std::wstring systemMessage(HRESULT hr)
     if (length && buffer)
         text.assign(buffer, length);
     LocalFree(buffer);
-    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' ||
-                             text.back() == L' ' || text.back() == L'.'))
+    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ' ||
+                             text.back() == L'.'))
         text.pop_back();
     return text;
 }
 
-ComError describeFailure(std::wstring_view what, HRESULT hr, const EXCEPINFO* excepInfo)
-{
+ComError describeFailure(std::wstring_view what, HRESULT hr, const EXCEPINFO* excepInfo) {
     ComError error;
     HRESULT code = hr;
     std::wstring description;
@@ -217,7 +217,8 @@ ComError describeFailure(std::wstring_view what, HRESULT hr, const EXCEPINFO* ex
         else if (HRESULT_FACILITY(code) == FACILITY_CONTROL)
             error.applicationNumber = HRESULT_CODE(code);
         if (excepInfo->bstrDescription)
-            description.assign(excepInfo->bstrDescription, SysStringLen(excepInfo->bstrDescription));
+            description.assign(excepInfo->bstrDescription,
+                               SysStringLen(excepInfo->bstrDescription));
         while (!description.empty() &&
                (description.back() == L'\r' || description.back() == L'\n' ||
                 description.back() == L' ' || description.back() == L'.'))
@@ -253,8 +254,7 @@ namespace {
 
 ComResult<Variant> invoke(IDispatch* object, std::wstring_view name, WORD flags,
                           const std::vector<Variant>& args, const std::vector<NamedArgument>& named,
-                          const Variant* putValue)
-{
+                          const Variant* putValue) {
     const std::wstring quoted = L"«" + std::wstring(name) + L"»";
     if (!object)
         return describeFailure(quoted, E_POINTER);
@@ -269,9 +269,9 @@ ComResult<Variant> invoke(IDispatch* object, std::wstring_view name, WORD flags,
     for (std::wstring& n : names)
         namePointers.push_back(n.data());
     std::vector<DISPID> ids(names.size(), DISPID_UNKNOWN);
-    HRESULT hr = object->GetIDsOfNames(IID_NULL, namePointers.data(),
-                                       static_cast<UINT>(namePointers.size()),
-                                       LOCALE_USER_DEFAULT, ids.data());
+    HRESULT hr =
+        object->GetIDsOfNames(IID_NULL, namePointers.data(), static_cast<UINT>(namePointers.size()),
+                              LOCALE_USER_DEFAULT, ids.data());
     if (FAILED(hr)) {
         // DISP_E_UNKNOWNNAME names the member or an argument; say which.
         std::wstring what = quoted;
@@ -309,16 +309,16 @@ ComResult<Variant> invoke(IDispatch* object, std::wstring_view name, WORD flags,
                         putValue ? nullptr : result.out(), &excepInfo, &argError);
     if (hr == DISP_E_EXCEPTION && excepInfo.pfnDeferredFillIn)
         excepInfo.pfnDeferredFillIn(&excepInfo);
-    ComResult<Variant> outcome = SUCCEEDED(hr) ? ComResult<Variant>(std::move(result))
-                                               : ComResult<Variant>(describeFailure(quoted, hr, &excepInfo));
+    ComResult<Variant> outcome = SUCCEEDED(hr)
+                                     ? ComResult<Variant>(std::move(result))
+                                     : ComResult<Variant>(describeFailure(quoted, hr, &excepInfo));
     SysFreeString(excepInfo.bstrSource);
     SysFreeString(excepInfo.bstrDescription);
     SysFreeString(excepInfo.bstrHelpFile);
     return outcome;
 }
 
-ComResult<Dispatch> asObject(ComResult<Variant> value, std::wstring_view name)
-{
+ComResult<Dispatch> asObject(ComResult<Variant> value, std::wstring_view name) {
     if (!value)
         return value.error();
     ComResult<Dispatch> object = value.value().toDispatch();
@@ -332,8 +332,7 @@ ComResult<Dispatch> asObject(ComResult<Variant> value, std::wstring_view name)
 
 } // namespace
 
-ComResult<Dispatch> createLocalServer(std::wstring_view progId)
-{
+ComResult<Dispatch> createLocalServer(std::wstring_view progId) {
     const std::wstring id(progId);
     const std::wstring what = L"«" + id + L"»";
     CLSID clsid;
@@ -357,20 +356,17 @@ ComResult<Dispatch> createLocalServer(std::wstring_view progId)
 }
 
 ComResult<Variant> getProperty(IDispatch* object, std::wstring_view name,
-                               const std::vector<Variant>& args)
-{
+                               const std::vector<Variant>& args) {
     return invoke(object, name, DISPATCH_PROPERTYGET, args, {}, nullptr);
 }
 
 ComResult<Dispatch> getObject(IDispatch* object, std::wstring_view name,
-                              const std::vector<Variant>& args)
-{
+                              const std::vector<Variant>& args) {
     return asObject(getProperty(object, name, args), name);
 }
 
 ComStatus putProperty(IDispatch* object, std::wstring_view name, const Variant& value,
-                      const std::vector<Variant>& args)
-{
+                      const std::vector<Variant>& args) {
     ComResult<Variant> outcome = invoke(object, name, DISPATCH_PROPERTYPUT, args, {}, &value);
     if (!outcome)
         return outcome.error();
@@ -379,15 +375,13 @@ ComStatus putProperty(IDispatch* object, std::wstring_view name, const Variant& 
 
 ComResult<Variant> callMethod(IDispatch* object, std::wstring_view name,
                               const std::vector<Variant>& args,
-                              const std::vector<NamedArgument>& named)
-{
+                              const std::vector<NamedArgument>& named) {
     return invoke(object, name, DISPATCH_METHOD | DISPATCH_PROPERTYGET, args, named, nullptr);
 }
 
 ComResult<Dispatch> callObject(IDispatch* object, std::wstring_view name,
                                const std::vector<Variant>& args,
-                               const std::vector<NamedArgument>& named)
-{
+                               const std::vector<NamedArgument>& named) {
     return asObject(callMethod(object, name, args, named), name);
 }
 

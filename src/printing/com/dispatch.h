@@ -2,15 +2,13 @@
 
 #include "printing/com/comerror.h"
 
-#include <windows.h>
-
 #include <oaidl.h>
 #include <oleauto.h>
-
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
+#include <windows.h>
 
 // Late binding over IDispatch: members found by name at run time, no type libraries.
 namespace kvitor::com {
@@ -21,34 +19,31 @@ class ComPtr {
 public:
     ComPtr() = default;
     // Takes over a reference the caller already owns (no AddRef).
-    static ComPtr adopt(T* p)
-    {
+    static ComPtr adopt(T* p) {
         ComPtr r;
         r.m_p = p;
         return r;
     }
     // Shares p: AddRefs it.
-    static ComPtr share(T* p)
-    {
+    static ComPtr share(T* p) {
         if (p)
             p->AddRef();
         return adopt(p);
     }
-    ComPtr(const ComPtr& other) : m_p(other.m_p)
-    {
+    ComPtr(const ComPtr& other)
+        : m_p(other.m_p) {
         if (m_p)
             m_p->AddRef();
     }
-    ComPtr(ComPtr&& other) noexcept : m_p(std::exchange(other.m_p, nullptr)) {}
-    ComPtr& operator=(ComPtr other) noexcept
-    {
+    ComPtr(ComPtr&& other) noexcept
+        : m_p(std::exchange(other.m_p, nullptr)) {}
+    ComPtr& operator=(ComPtr other) noexcept {
         std::swap(m_p, other.m_p);
         return *this;
     }
     ~ComPtr() { reset(); }
 
-    void reset()
-    {
+    void reset() {
         if (T* p = std::exchange(m_p, nullptr))
             p->Release();
     }
@@ -56,8 +51,7 @@ public:
     T* operator->() const { return m_p; }
     explicit operator bool() const { return m_p != nullptr; }
     // For an out parameter: releases what is held and gives the slot.
-    T** put()
-    {
+    T** put() {
         reset();
         return &m_p;
     }
@@ -75,7 +69,8 @@ public:
     explicit Bstr(std::wstring_view text);
     Bstr(const Bstr&) = delete;
     Bstr& operator=(const Bstr&) = delete;
-    Bstr(Bstr&& other) noexcept : m_b(std::exchange(other.m_b, nullptr)) {}
+    Bstr(Bstr&& other) noexcept
+        : m_b(std::exchange(other.m_b, nullptr)) {}
     Bstr& operator=(Bstr&& other) noexcept;
     ~Bstr();
 
@@ -98,8 +93,8 @@ public:
     Variant& operator=(Variant other) noexcept;
     ~Variant();
 
-    static Variant boolean(bool value);         // VT_BOOL
-    static Variant integer(long value);         // VT_I4
+    static Variant boolean(bool value);          // VT_BOOL
+    static Variant integer(long value);          // VT_I4
     static Variant text(std::wstring_view text); // VT_BSTR
     // An omitted optional argument (VT_ERROR, DISP_E_PARAMNOTFOUND).
     static Variant missing();
