@@ -1,8 +1,12 @@
 #include "processes.h"
 
-#include <algorithm>
-#include <tlhelp32.h>
+// <windows.h> must come before the other Windows headers.
+// clang-format off
 #include <windows.h>
+#include <tlhelp32.h>
+// clang-format on
+
+#include <algorithm>
 
 namespace kvitor::testing {
 

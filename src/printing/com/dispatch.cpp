@@ -101,7 +101,7 @@ VARIANT* Variant::out() {
 }
 
 ComResult<std::wstring> Variant::toText() const {
-    const VARTYPE base = m_v.vt & VT_TYPEMASK;
+    const auto base = static_cast<VARTYPE>(m_v.vt & VT_TYPEMASK);
     if (m_v.vt == VT_BSTR)
         return m_v.bstrVal ? std::wstring(m_v.bstrVal, SysStringLen(m_v.bstrVal)) : std::wstring();
     if (base == VT_EMPTY || base == VT_NULL)

@@ -2,13 +2,18 @@
 
 #include "printing/com/comerror.h"
 
+// <windows.h> must come before the other Windows headers.
+// clang-format off
+#include <windows.h>
+#include <objbase.h>
 #include <oaidl.h>
 #include <oleauto.h>
+// clang-format on
+
 #include <string>
 #include <string_view>
 #include <utility>
 #include <vector>
-#include <windows.h>
 
 // Late binding over IDispatch: members found by name at run time, no type libraries.
 namespace kvitor::com {
