@@ -189,9 +189,3 @@ TEST_F(ChoosingFixture, withoutComEngine_wordAndExcelCountAsMissing) {
 
 } // namespace
 } // namespace kvitor
-
-QT_BEGIN_NAMESPACE
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << s.toStdString();
-}
-QT_END_NAMESPACE
