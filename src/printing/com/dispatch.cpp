@@ -188,6 +188,14 @@ const wchar_t* ownDescription(HRESULT hr) {
     }
 }
 
+// Without the full stop and line break that descriptions end with, so that the code
+// can follow in brackets.
+void trimEnd(std::wstring& text) {
+    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ' ||
+                             text.back() == L'.'))
+        text.pop_back();
+}
+
 } // namespace
 
 std::wstring systemMessage(HRESULT hr) {
@@ -199,9 +207,7 @@ std::wstring systemMessage(HRESULT hr) {
     if (length && buffer)
         text.assign(buffer, length);
     LocalFree(buffer);
-    while (!text.empty() && (text.back() == L'\r' || text.back() == L'\n' || text.back() == L' ' ||
-                             text.back() == L'.'))
-        text.pop_back();
+    trimEnd(text);
     return text;
 }
 
@@ -219,10 +225,7 @@ ComError describeFailure(std::wstring_view what, HRESULT hr, const EXCEPINFO* ex
         if (excepInfo->bstrDescription)
             description.assign(excepInfo->bstrDescription,
                                SysStringLen(excepInfo->bstrDescription));
-        while (!description.empty() &&
-               (description.back() == L'\r' || description.back() == L'\n' ||
-                description.back() == L' ' || description.back() == L'.'))
-            description.pop_back();
+        trimEnd(description);
     }
     if (description.empty()) {
         if (const wchar_t* own = ownDescription(code))
