@@ -16,6 +16,12 @@ Error toError(const com::ComError& error) {
     return Error{QString::fromStdWString(error.message)};
 }
 
+Status toStatus(const com::ComStatus& status) {
+    if (!status)
+        return toError(status.error());
+    return {};
+}
+
 std::wstring windowsPath(const QString& path) {
     return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()).toStdWString();
 }

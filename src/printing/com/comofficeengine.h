@@ -28,6 +28,7 @@ std::unique_ptr<OfficeEngine> makeWindowsOfficeEngine(OfficeEngine& builtIn,
 
 // The failure of a COM layer call as the user reads it.
 Error toError(const com::ComError& error);
+Status toStatus(const com::ComStatus& status);
 // A path as Windows applications want it: absolute, with backslashes.
 std::wstring windowsPath(const QString& path);
 

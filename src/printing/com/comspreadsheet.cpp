@@ -6,16 +6,6 @@
 
 namespace kvitor {
 
-namespace {
-
-Status toStatus(const com::ComStatus& status) {
-    if (!status)
-        return toError(status.error());
-    return {};
-}
-
-} // namespace
-
 ComSpreadsheet::ComSpreadsheet(com::ExcelApplication excel)
     : m_excel(std::move(excel)) {}
 

@@ -6,16 +6,6 @@
 
 namespace kvitor {
 
-namespace {
-
-Status toStatus(const com::ComStatus& status) {
-    if (!status)
-        return toError(status.error());
-    return {};
-}
-
-} // namespace
-
 ComWordProcessor::ComWordProcessor(com::WordApplication word)
     : m_word(std::move(word)) {}
 

@@ -167,6 +167,8 @@ const wchar_t* ownDescription(HRESULT hr) {
         return L"приложение закрыто";
     case 0x800706BA:
         return L"приложение недоступно";
+    case 0x800401F0:
+        return L"COM не инициализирован в этом потоке";
     case 0x800401F3:
         return L"программа не зарегистрирована на этом компьютере";
     case 0x80040154:
