@@ -74,10 +74,10 @@ Variant Variant::integer(long value) {
     return v;
 }
 
-Variant Variant::text(std::wstring_view text) {
+Variant Variant::text(std::wstring_view value) {
     Variant v;
     v.m_v.vt = VT_BSTR;
-    v.m_v.bstrVal = Bstr(text).release();
+    v.m_v.bstrVal = Bstr(value).release();
     return v;
 }
 

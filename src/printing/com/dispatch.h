@@ -98,9 +98,9 @@ public:
     Variant& operator=(Variant other) noexcept;
     ~Variant();
 
-    static Variant boolean(bool value);          // VT_BOOL
-    static Variant integer(long value);          // VT_I4
-    static Variant text(std::wstring_view text); // VT_BSTR
+    static Variant boolean(bool value);           // VT_BOOL
+    static Variant integer(long value);           // VT_I4
+    static Variant text(std::wstring_view value); // VT_BSTR
     // An omitted optional argument (VT_ERROR, DISP_E_PARAMNOTFOUND).
     static Variant missing();
     // Takes over a VARIANT the caller owns; leaves it VT_EMPTY.
