@@ -1,0 +1,35 @@
+#pragma once
+
+#include "common/result.h"
+#include "printing/com/comerror.h"
+#include "printing/office.h"
+
+#include <QString>
+
+#include <functional>
+#include <memory>
+#include <string>
+
+namespace kvitor {
+
+// Word and Excel through COM automation: each call starts a new instance as a local
+// server. Needs a ComApartment on the calling thread.
+class ComOfficeEngine final : public OfficeEngine {
+public:
+    Result<std::unique_ptr<WordProcessor>> createWordProcessor() override;
+    Result<std::unique_ptr<Spreadsheet>> createSpreadsheet() override;
+};
+
+// The engine the Windows program prints with: Word or Excel where registered, else
+// builtIn where libreOfficeFound() says LibreOffice can print, else a message
+// (ChoosingOfficeEngine). builtIn must outlive the result.
+std::unique_ptr<OfficeEngine> makeWindowsOfficeEngine(OfficeEngine& builtIn,
+                                                      std::function<bool()> libreOfficeFound);
+
+// The failure of a COM layer call as the user reads it.
+Error toError(const com::ComError& error);
+Status toStatus(const com::ComStatus& status);
+// A path as Windows applications want it: absolute, with backslashes.
+std::wstring windowsPath(const QString& path);
+
+} // namespace kvitor

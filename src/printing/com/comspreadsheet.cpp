@@ -1,0 +1,52 @@
+#include "printing/com/comspreadsheet.h"
+
+#include "printing/com/comofficeengine.h"
+
+#include <utility>
+
+namespace kvitor {
+
+ComSpreadsheet::ComSpreadsheet(com::ExcelApplication excel)
+    : m_excel(std::move(excel)) {}
+
+Status ComSpreadsheet::openWorkbook(const QString& path) {
+    return toStatus(m_excel.openWorkbook(windowsPath(path)));
+}
+
+Status ComSpreadsheet::setVisible(bool visible) {
+    return toStatus(m_excel.setVisible(visible));
+}
+
+Status ComSpreadsheet::activateWorksheet(const QString& name) {
+    return toStatus(m_excel.activateWorksheet(name.toStdWString()));
+}
+
+Result<QString> ComSpreadsheet::range(const QString& address) {
+    com::ComResult<std::wstring> text = m_excel.range(address.toStdWString());
+    if (!text)
+        return toError(text.error());
+    return QString::fromStdWString(text.value());
+}
+
+Status ComSpreadsheet::setRange(const QString& address, const QString& text) {
+    return toStatus(m_excel.setRange(address.toStdWString(), text.toStdWString()));
+}
+
+Status ComSpreadsheet::printOut() {
+    return toStatus(m_excel.printOut());
+}
+
+Status ComSpreadsheet::closeWorkbook() {
+    return toStatus(m_excel.closeWorkbook());
+}
+
+Status ComSpreadsheet::quit() {
+    return toStatus(m_excel.quit());
+}
+
+Status ComSpreadsheet::release() {
+    m_excel.release();
+    return {};
+}
+
+} // namespace kvitor

@@ -1,0 +1,44 @@
+#include "printing/com/comwordprocessor.h"
+
+#include "printing/com/comofficeengine.h"
+
+#include <utility>
+
+namespace kvitor {
+
+ComWordProcessor::ComWordProcessor(com::WordApplication word)
+    : m_word(std::move(word)) {}
+
+Status ComWordProcessor::openDocument(const QString& path) {
+    return toStatus(m_word.openDocument(windowsPath(path)));
+}
+
+Status ComWordProcessor::setVisible(bool visible) {
+    return toStatus(m_word.setVisible(visible));
+}
+
+Status ComWordProcessor::setCellText(int table, int row, int column, const QString& text) {
+    const com::ComStatus written = m_word.setCellText(table, row, column, text.toStdWString());
+    if (!written && written.error().kind == com::ComErrorKind::NoSuchCell)
+        return Error{noSuchCellMessage(table, row, column)};
+    return toStatus(written);
+}
+
+Status ComWordProcessor::printOut() {
+    return toStatus(m_word.printOut());
+}
+
+Status ComWordProcessor::closeDocument() {
+    return toStatus(m_word.closeDocument());
+}
+
+Status ComWordProcessor::quit() {
+    return toStatus(m_word.quit());
+}
+
+Status ComWordProcessor::release() {
+    m_word.release();
+    return {};
+}
+
+} // namespace kvitor

@@ -1,0 +1,26 @@
+#pragma once
+
+#include "printing/com/comword.h"
+#include "printing/office.h"
+
+namespace kvitor {
+
+// WordProcessor over a running Microsoft Word. Paths are handed to Word as full
+// Windows paths; a cell Word does not have fails with noSuchCellMessage().
+class ComWordProcessor final : public WordProcessor {
+public:
+    explicit ComWordProcessor(com::WordApplication word);
+
+    Status openDocument(const QString& path) override;
+    Status setVisible(bool visible) override;
+    Status setCellText(int table, int row, int column, const QString& text) override;
+    Status printOut() override;
+    Status closeDocument() override;
+    Status quit() override;
+    Status release() override;
+
+private:
+    com::WordApplication m_word;
+};
+
+} // namespace kvitor

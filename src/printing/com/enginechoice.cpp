@@ -1,0 +1,85 @@
+#include "printing/com/enginechoice.h"
+
+namespace kvitor {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+EngineKind choose(bool applicationInstalled, bool libreOffice) {
+    if (applicationInstalled)
+        return EngineKind::Com;
+    return libreOffice ? EngineKind::BuiltIn : EngineKind::None;
+}
+
+} // namespace
+
+EngineKind chooseWordProcessorEngine(const OfficeAvailability& available) {
+    return choose(available.word, available.libreOffice);
+}
+
+EngineKind chooseSpreadsheetEngine(const OfficeAvailability& available) {
+    return choose(available.excel, available.libreOffice);
+}
+
+EngineKind chooseOfficeEngine(PrintButton button, const OfficeAvailability& available) {
+    switch (button) {
+    case PrintButton::WordForm:
+        return chooseWordProcessorEngine(available);
+    case PrintButton::FrontSide:
+    case PrintButton::BackSide:
+        return chooseSpreadsheetEngine(available);
+    }
+    return EngineKind::None;
+}
+
+QString noWordProcessorMessage() {
+    return u"Для печати нужен Microsoft Word или LibreOffice, но на этом компьютере нет ни той, "
+           u"ни другой программы. Установите одну из них и повторите печать."_s;
+}
+
+QString noSpreadsheetMessage() {
+    return u"Для печати нужен Microsoft Excel или LibreOffice, но на этом компьютере нет ни той, "
+           u"ни другой программы. Установите одну из них и повторите печать."_s;
+}
+
+ChoosingOfficeEngine::ChoosingOfficeEngine(Probe probe, std::unique_ptr<OfficeEngine> com,
+                                           OfficeEngine& builtIn)
+    : m_probe(std::move(probe))
+    , m_com(std::move(com))
+    , m_builtIn(builtIn) {}
+
+OfficeAvailability ChoosingOfficeEngine::available() const {
+    OfficeAvailability found = m_probe ? m_probe() : OfficeAvailability{};
+    if (!m_com) {
+        found.word = false;
+        found.excel = false;
+    }
+    return found;
+}
+
+Result<std::unique_ptr<WordProcessor>> ChoosingOfficeEngine::createWordProcessor() {
+    switch (chooseWordProcessorEngine(available())) {
+    case EngineKind::Com:
+        return m_com->createWordProcessor();
+    case EngineKind::BuiltIn:
+        return m_builtIn.createWordProcessor();
+    case EngineKind::None:
+        break;
+    }
+    return Error{noWordProcessorMessage()};
+}
+
+Result<std::unique_ptr<Spreadsheet>> ChoosingOfficeEngine::createSpreadsheet() {
+    switch (chooseSpreadsheetEngine(available())) {
+    case EngineKind::Com:
+        return m_com->createSpreadsheet();
+    case EngineKind::BuiltIn:
+        return m_builtIn.createSpreadsheet();
+    case EngineKind::None:
+        break;
+    }
+    return Error{noSpreadsheetMessage()};
+}
+
+} // namespace kvitor

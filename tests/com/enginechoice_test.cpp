@@ -1,0 +1,191 @@
+#include "printing/com/enginechoice.h"
+
+#include <gtest/gtest.h>
+#include <ostream>
+#include <vector>
+
+QT_BEGIN_NAMESPACE
+// Failure messages show the text rather than its bytes.
+inline void PrintTo(const QString& s, std::ostream* os) {
+    *os << s.toStdString();
+}
+QT_END_NAMESPACE
+
+namespace kvitor {
+namespace {
+
+using namespace Qt::Literals::StringLiterals;
+
+struct ChoiceCase {
+    bool word;
+    bool excel;
+    bool libreOffice;
+    EngineKind wordForm;  // "Печать"
+    EngineKind olderForm; // "Печать лицевой ", "Печать оборотной"
+};
+
+class EngineChoiceTest : public ::testing::TestWithParam<ChoiceCase> {};
+
+TEST_P(EngineChoiceTest, eachButtonGetsItsApplicationOrTheBuiltInEngine) {
+    const ChoiceCase& c = GetParam();
+    const OfficeAvailability available{c.word, c.excel, c.libreOffice};
+    EXPECT_EQ(chooseOfficeEngine(PrintButton::WordForm, available), c.wordForm);
+    EXPECT_EQ(chooseOfficeEngine(PrintButton::FrontSide, available), c.olderForm);
+    EXPECT_EQ(chooseOfficeEngine(PrintButton::BackSide, available), c.olderForm);
+}
+
+constexpr EngineKind Com = EngineKind::Com;
+constexpr EngineKind BuiltIn = EngineKind::BuiltIn;
+constexpr EngineKind None = EngineKind::None;
+
+INSTANTIATE_TEST_SUITE_P(
+    AllInstallations, EngineChoiceTest,
+    ::testing::Values(
+        // word, excel, LibreOffice -> "Печать", older buttons
+        ChoiceCase{true, true, true, Com, Com}, ChoiceCase{true, true, false, Com, Com},
+        ChoiceCase{true, false, true, Com, BuiltIn}, ChoiceCase{true, false, false, Com, None},
+        ChoiceCase{false, true, true, BuiltIn, Com}, ChoiceCase{false, true, false, None, Com},
+        ChoiceCase{false, false, true, BuiltIn, BuiltIn},
+        ChoiceCase{false, false, false, None, None}));
+
+// Application objects that say which engine made them.
+class TaggedWordProcessor final : public WordProcessor {
+public:
+    explicit TaggedWordProcessor(QString engine)
+        : tag(std::move(engine)) {}
+    Status openDocument(const QString&) override { return {}; }
+    Status setVisible(bool) override { return {}; }
+    Status setCellText(int, int, int, const QString&) override { return {}; }
+    Status printOut() override { return {}; }
+    Status closeDocument() override { return {}; }
+    Status quit() override { return {}; }
+    Status release() override { return {}; }
+    QString tag;
+};
+
+class TaggedSpreadsheet final : public Spreadsheet {
+public:
+    explicit TaggedSpreadsheet(QString engine)
+        : tag(std::move(engine)) {}
+    Status openWorkbook(const QString&) override { return {}; }
+    Status setVisible(bool) override { return {}; }
+    Status activateWorksheet(const QString&) override { return {}; }
+    Result<QString> range(const QString&) override { return QString(); }
+    Status setRange(const QString&, const QString&) override { return {}; }
+    Status printOut() override { return {}; }
+    Status closeWorkbook() override { return {}; }
+    Status quit() override { return {}; }
+    Status release() override { return {}; }
+    QString tag;
+};
+
+// Records what it was asked for; fails with `failure` when that is set.
+class RecordingEngine final : public OfficeEngine {
+public:
+    RecordingEngine(QString name, std::vector<QString>& log)
+        : m_name(std::move(name))
+        , m_log(log) {}
+
+    Result<std::unique_ptr<WordProcessor>> createWordProcessor() override {
+        m_log.push_back(m_name + u" word"_s);
+        if (!failure.isEmpty())
+            return Error{failure};
+        return std::unique_ptr<WordProcessor>(std::make_unique<TaggedWordProcessor>(m_name));
+    }
+    Result<std::unique_ptr<Spreadsheet>> createSpreadsheet() override {
+        m_log.push_back(m_name + u" excel"_s);
+        if (!failure.isEmpty())
+            return Error{failure};
+        return std::unique_ptr<Spreadsheet>(std::make_unique<TaggedSpreadsheet>(m_name));
+    }
+
+    QString failure;
+
+private:
+    QString m_name;
+    std::vector<QString>& m_log;
+};
+
+QString tagOf(const Result<std::unique_ptr<WordProcessor>>& made) {
+    if (!made)
+        return u"error: "_s + made.error();
+    return dynamic_cast<const TaggedWordProcessor&>(*made.value()).tag;
+}
+
+QString tagOf(const Result<std::unique_ptr<Spreadsheet>>& made) {
+    if (!made)
+        return u"error: "_s + made.error();
+    return dynamic_cast<const TaggedSpreadsheet&>(*made.value()).tag;
+}
+
+struct ChoosingFixture : ::testing::Test {
+    std::vector<QString> log;
+    OfficeAvailability available;
+    RecordingEngine builtIn{u"built-in"_s, log};
+    RecordingEngine* com = nullptr;
+
+    ChoosingOfficeEngine make(bool withCom = true) {
+        std::unique_ptr<RecordingEngine> comEngine;
+        if (withCom) {
+            comEngine = std::make_unique<RecordingEngine>(u"com"_s, log);
+            com = comEngine.get();
+        }
+        return ChoosingOfficeEngine([this] { return available; }, std::move(comEngine), builtIn);
+    }
+};
+
+TEST_F(ChoosingFixture, handsEachApplicationToTheEngineChosenForIt) {
+    ChoosingOfficeEngine engine = make();
+    available = {false, true, true}; // Excel, no Word, LibreOffice
+    EXPECT_EQ(tagOf(engine.createWordProcessor()), u"built-in"_s);
+    EXPECT_EQ(tagOf(engine.createSpreadsheet()), u"com"_s);
+    EXPECT_EQ(log, (std::vector<QString>{u"built-in word"_s, u"com excel"_s}));
+}
+
+TEST_F(ChoosingFixture, looksAtWhatIsInstalledAtEveryPress) {
+    ChoosingOfficeEngine engine = make();
+    available = {false, false, false};
+    EXPECT_EQ(tagOf(engine.createWordProcessor()), u"error: "_s + noWordProcessorMessage());
+    available.libreOffice = true; // installed while the program runs
+    EXPECT_EQ(tagOf(engine.createWordProcessor()), u"built-in"_s);
+    available.word = true;
+    EXPECT_EQ(tagOf(engine.createWordProcessor()), u"com"_s);
+    EXPECT_EQ(log, (std::vector<QString>{u"built-in word"_s, u"com word"_s}));
+}
+
+TEST_F(ChoosingFixture, nothingInstalled_givesTheMessageAndAsksNoEngine) {
+    ChoosingOfficeEngine engine = make();
+    available = {false, false, false};
+    const auto word = engine.createWordProcessor();
+    const auto sheet = engine.createSpreadsheet();
+    ASSERT_FALSE(word.ok());
+    ASSERT_FALSE(sheet.ok());
+    EXPECT_EQ(word.error(), noWordProcessorMessage());
+    EXPECT_EQ(sheet.error(), noSpreadsheetMessage());
+    EXPECT_TRUE(word.error().contains(u"Microsoft Word"_s) &&
+                word.error().contains(u"LibreOffice"_s));
+    EXPECT_TRUE(sheet.error().contains(u"Microsoft Excel"_s) &&
+                sheet.error().contains(u"LibreOffice"_s));
+    EXPECT_TRUE(log.empty());
+}
+
+TEST_F(ChoosingFixture, aRegisteredApplicationThatFailsToStart_reportsItsOwnFailure) {
+    ChoosingOfficeEngine engine = make();
+    available = {true, true, true};
+    com->failure = u"Не удалось запустить Microsoft Word."_s;
+    EXPECT_EQ(tagOf(engine.createWordProcessor()),
+              u"error: Не удалось запустить Microsoft Word."_s);
+    EXPECT_EQ(log, (std::vector<QString>{u"com word"_s}));
+}
+
+TEST_F(ChoosingFixture, withoutComEngine_wordAndExcelCountAsMissing) {
+    ChoosingOfficeEngine engine = make(false);
+    available = {true, true, true};
+    EXPECT_EQ(tagOf(engine.createWordProcessor()), u"built-in"_s);
+    EXPECT_EQ(tagOf(engine.createSpreadsheet()), u"built-in"_s);
+    available.libreOffice = false;
+    EXPECT_EQ(tagOf(engine.createSpreadsheet()), u"error: "_s + noSpreadsheetMessage());
+}
+
+} // namespace
+} // namespace kvitor
