@@ -125,6 +125,15 @@ std::string mainPrefix(const pugi::xml_node& root) {
     return colon ? std::string(name, static_cast<size_t>(colon - name + 1)) : std::string();
 }
 
+// The child elements of `node` named `name`, collected so that no name outlives its string.
+std::vector<pugi::xml_node> childrenNamed(const pugi::xml_node& node, const std::string& name) {
+    std::vector<pugi::xml_node> out;
+    for (pugi::xml_node child = node.child(name.c_str()); child;
+         child = child.next_sibling(name.c_str()))
+        out.push_back(child);
+    return out;
+}
+
 int attributeInt(const pugi::xml_node& node, const char* name, int fallback) {
     const pugi::xml_attribute attribute = node.attribute(name);
     return attribute ? attribute.as_int(fallback) : fallback;
@@ -219,7 +228,7 @@ Result<std::unique_ptr<Workbook>> Workbook::load(Package package) {
     const Names r(workbookRoot, kRelationshipsNamespace);
     const std::string idName = r("id");
     for (const pugi::xml_node& sheetNode :
-         workbookRoot.child((w + "sheets").c_str()).children((w + "sheet").c_str())) {
+         childrenNamed(workbookRoot.child((w + "sheets").c_str()), w + "sheet")) {
         Sheet sheet;
         sheet.name = QString::fromUtf8(sheetNode.attribute("name").value());
         const auto target = targets.find(sheetNode.attribute(idName.c_str()).value());
@@ -259,7 +268,7 @@ Result<std::unique_ptr<Workbook>> Workbook::load(Package package) {
             return Error{parsed.error()};
         const pugi::xml_node root = strings.document_element();
         const std::string prefix = mainPrefix(root);
-        for (const pugi::xml_node& item : root.children((prefix + "si").c_str()))
+        for (const pugi::xml_node& item : childrenNamed(root, prefix + "si"))
             book->m_sharedStrings.push_back(stringItemText(item, prefix));
     }
 
@@ -275,7 +284,7 @@ Result<std::unique_ptr<Workbook>> Workbook::load(Package package) {
         if (!sheetData)
             return Error{u"на листе «%1» нет данных ячеек (sheetData)"_s.arg(sheet.name)};
         int lastRow = 0;
-        for (pugi::xml_node row : sheetData.children((p + "row").c_str())) {
+        for (pugi::xml_node row : childrenNamed(sheetData, p + "row")) {
             int rowNumber = attributeInt(row, "r", lastRow + 1);
             if (rowNumber <= lastRow || rowNumber > kMaxRow)
                 return Error{u"на листе «%1» строки идут не по порядку"_s.arg(sheet.name)};
@@ -283,7 +292,7 @@ Result<std::unique_ptr<Workbook>> Workbook::load(Package package) {
                 row.append_attribute("r") = rowNumber;
             lastRow = rowNumber;
             int lastColumn = 0;
-            for (pugi::xml_node cell : row.children((p + "c").c_str())) {
+            for (pugi::xml_node cell : childrenNamed(row, p + "c")) {
                 const pugi::xml_attribute ref = cell.attribute("r");
                 int column = lastColumn + 1;
                 if (ref) {
@@ -422,14 +431,14 @@ pugi::xml_node Workbook::findCell(const Sheet& sheet, CellAddress address) const
     const pugi::xml_node root = sheet.xml->document_element();
     const std::string p = mainPrefix(root);
     for (const pugi::xml_node& row :
-         root.child((p + "sheetData").c_str()).children((p + "row").c_str())) {
+         childrenNamed(root.child((p + "sheetData").c_str()), p + "row")) {
         const int number = row.attribute("r").as_int();
         if (number < address.row)
             continue;
         if (number > address.row)
             break;
         const std::string ref = formatCellAddress(address);
-        for (const pugi::xml_node& cell : row.children((p + "c").c_str())) {
+        for (const pugi::xml_node& cell : childrenNamed(row, p + "c")) {
             if (ref == cell.attribute("r").value())
                 return cell;
         }
@@ -472,7 +481,7 @@ pugi::xml_node Workbook::cellForWriting(Sheet& sheet, CellAddress address) {
     pugi::xml_node sheetData = root.child((p + "sheetData").c_str());
     pugi::xml_node row;
     pugi::xml_node rowAfter;
-    for (pugi::xml_node candidate : sheetData.children((p + "row").c_str())) {
+    for (pugi::xml_node candidate : childrenNamed(sheetData, p + "row")) {
         const int number = candidate.attribute("r").as_int();
         if (number == address.row) {
             row = candidate;
@@ -491,7 +500,7 @@ pugi::xml_node Workbook::cellForWriting(Sheet& sheet, CellAddress address) {
 
     const std::string ref = formatCellAddress(address);
     pugi::xml_node cellAfter;
-    for (pugi::xml_node candidate : row.children((p + "c").c_str())) {
+    for (pugi::xml_node candidate : childrenNamed(row, p + "c")) {
         Result<CellAddress> existing =
             parseCellAddress(QString::fromUtf8(candidate.attribute("r").value()));
         if (existing->column == address.column)
@@ -516,7 +525,7 @@ pugi::xml_node Workbook::cellForWriting(Sheet& sheet, CellAddress address) {
         style = row.attribute("s").as_int(-1);
     if (style < 0) {
         for (const pugi::xml_node& column :
-             root.child((p + "cols").c_str()).children((p + "col").c_str())) {
+             childrenNamed(root.child((p + "cols").c_str()), p + "col")) {
             if (column.attribute("min").as_int() <= address.column &&
                 address.column <= column.attribute("max").as_int()) {
                 style = column.attribute("style").as_int(-1);
@@ -545,7 +554,7 @@ unsigned Workbook::quotedStyle(unsigned style) {
         plain.append_attribute("borderId") = 0;
     }
     std::vector<pugi::xml_node> formats;
-    for (pugi::xml_node xf : cellXfs.children((p + "xf").c_str()))
+    for (pugi::xml_node xf : childrenNamed(cellXfs, p + "xf"))
         formats.push_back(xf);
     const pugi::xml_node original = style < formats.size() ? formats[style] : formats.front();
     unsigned result = style < formats.size() ? style : 0;
@@ -607,7 +616,7 @@ Status Workbook::save(const QString& path, bool onlyActiveSheet) {
     const std::string w = mainPrefix(workbookRoot);
     size_t index = 0;
     for (pugi::xml_node sheetNode :
-         workbookRoot.child((w + "sheets").c_str()).children((w + "sheet").c_str())) {
+         childrenNamed(workbookRoot.child((w + "sheets").c_str()), w + "sheet")) {
         if (index >= m_sheets.size())
             break;
         const bool active = index == m_active;
@@ -620,9 +629,9 @@ Status Workbook::save(const QString& path, bool onlyActiveSheet) {
         // selected sheets as a group.
         Sheet& sheet = m_sheets[index];
         const std::string p = mainPrefix(sheet.xml->document_element());
-        for (pugi::xml_node view : sheet.xml->document_element()
-                                       .child((p + "sheetViews").c_str())
-                                       .children((p + "sheetView").c_str())) {
+        const pugi::xml_node views =
+            sheet.xml->document_element().child((p + "sheetViews").c_str());
+        for (pugi::xml_node view : childrenNamed(views, p + "sheetView")) {
             const bool selected = view.attribute("tabSelected").as_bool();
             if (selected != active) {
                 if (!view.attribute("tabSelected"))
@@ -634,7 +643,7 @@ Status Workbook::save(const QString& path, bool onlyActiveSheet) {
         ++index;
     }
     pugi::xml_node bookViews = workbookRoot.child((w + "bookViews").c_str());
-    for (pugi::xml_node view : bookViews.children((w + "workbookView").c_str())) {
+    for (pugi::xml_node view : childrenNamed(bookViews, w + "workbookView")) {
         if (!view.attribute("activeTab"))
             view.append_attribute("activeTab");
         view.attribute("activeTab") = static_cast<unsigned>(m_active);
@@ -655,7 +664,7 @@ Status Workbook::save(const QString& path, bool onlyActiveSheet) {
     if (onlyActiveSheet) {
         index = 0;
         for (pugi::xml_node sheetNode :
-             workbookRoot.child((w + "sheets").c_str()).children((w + "sheet").c_str())) {
+             childrenNamed(workbookRoot.child((w + "sheets").c_str()), w + "sheet")) {
             if (index < m_sheets.size() && !m_sheets[index].hidden)
                 sheetNode.remove_attribute("state");
             ++index;
