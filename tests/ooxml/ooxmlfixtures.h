@@ -33,15 +33,16 @@ struct SheetFixture {
     QString state = {};
 };
 QByteArray makeXlsx(const std::vector<SheetFixture>& sheets, const QString& sharedStrings = {},
-                    const QString& cellXfs = {},
-                    const QString& workbookExtra = {}, const Parts& extra = {});
+                    const QString& cellXfs = {}, const QString& workbookExtra = {},
+                    const Parts& extra = {});
 
 // Records what it was asked; converts by copying a prepared OOXML file.
 class RecordingOutput final : public DocumentOutput {
 public:
     Status print(const QString& path) override;
     Status show(const QString& path) override;
-    Result<QString> convert(const QString& path, const QString& outDir, const QString& extension) override;
+    Result<QString> convert(const QString& path, const QString& outDir,
+                            const QString& extension) override;
 
     QStringList calls;
     // What convert() writes as the converted copy; empty makes it fail.

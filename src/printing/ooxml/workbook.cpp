@@ -199,6 +199,8 @@ Result<std::unique_ptr<Workbook>> Workbook::load(Package package) {
                                  QString::fromStdString(book->m_workbookPart));
         !parsed)
         return Error{parsed.error()};
+    if (!std::string_view(book->m_workbook.document_element().name()).ends_with("workbook"))
+        return Error{u"в нём нет книги (xl/workbook.xml)"_s};
 
     pugi::xml_document rels;
     const std::string relsPart = relationshipsOf(book->m_workbookPart);
