@@ -5,6 +5,7 @@ Only the standard library: the OOXML parts are written here, so that their struc
 exactly ours. The archives are reproducible (fixed time stamps, fixed order).
 
     python3 maketemplates.py [output folder]   (default: the folder of this script)
+    python3 maketemplates.py --check           (fails when the committed files differ)
 """
 
 import os
@@ -408,10 +409,26 @@ def make_xlsx(path):
 
 
 def main():
-    out = sys.argv[1] if len(sys.argv) > 1 else os.path.dirname(os.path.abspath(__file__))
+    here = os.path.dirname(os.path.abspath(__file__))
+    if sys.argv[1:] == ["--check"]:
+        import tempfile
+        with tempfile.TemporaryDirectory() as out:
+            make_docx(os.path.join(out, "pd4n.pd4"))
+            make_xlsx(os.path.join(out, "pd4.pd4"))
+            stale = []
+            for name in ("pd4n.pd4", "pd4.pd4"):
+                with open(os.path.join(out, name), "rb") as fresh, open(os.path.join(here, name), "rb") as committed:
+                    if fresh.read() != committed.read():
+                        stale.append(name)
+        if stale:
+            print("out of date with layout.py: " + ", ".join(stale) + " (run maketemplates.py)")
+            return 1
+        return 0
+    out = sys.argv[1] if len(sys.argv) > 1 else here
     make_docx(os.path.join(out, "pd4n.pd4"))
     make_xlsx(os.path.join(out, "pd4.pd4"))
+    return 0
 
 
 if __name__ == "__main__":
-    main()
+    sys.exit(main())

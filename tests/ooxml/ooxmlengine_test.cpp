@@ -3,6 +3,7 @@
 #include "printing/ooxml/ooxmlengine.h"
 #include "printing/ooxml/package.h"
 
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -10,6 +11,7 @@
 
 #include <gtest/gtest.h>
 #include <memory>
+#include <sys/time.h>
 
 using namespace Qt::Literals::StringLiterals;
 using kvitor::test::RecordingOutput;
@@ -186,6 +188,25 @@ TEST(OoxmlEngine, removesItsPrivateFoldersExceptTheOneShown) {
     }
     EXPECT_FALSE(QFile::exists(printed));
     EXPECT_TRUE(QFile::exists(shown));
+}
+
+// Folders a preview left behind go a day later, when the next engine starts; nothing
+// else in the work folder is touched.
+TEST(OoxmlEngine, removesPreviewFoldersOlderThanADay) {
+    QTemporaryDir work;
+    QDir dir(work.path());
+    for (const QString& name : {u"kvitor-old"_s, u"kvitor-new"_s, u"other-old"_s})
+        ASSERT_TRUE(dir.mkdir(name));
+    const QDateTime twoDaysAgo = QDateTime::currentDateTimeUtc().addDays(-2);
+    for (const QString& name : {u"kvitor-old"_s, u"other-old"_s}) {
+        const struct timeval times[2] = {{static_cast<time_t>(twoDaysAgo.toSecsSinceEpoch()), 0},
+                                         {static_cast<time_t>(twoDaysAgo.toSecsSinceEpoch()), 0}};
+        ASSERT_EQ(::utimes(QFile::encodeName(dir.filePath(name)).constData(), times), 0);
+    }
+    RecordingOutput output;
+    kvitor::OoxmlEngine engine(output, work.path());
+    EXPECT_EQ(dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot),
+              (QStringList{u"kvitor-new"_s, u"other-old"_s}));
 }
 
 // An old binary template is converted into the private folder first; the user's file

@@ -82,6 +82,10 @@ struct AddressCase {
     std::optional<QString> text; // nothing: the cell cannot be addressed
 };
 
+void PrintTo(const AddressCase& c, std::ostream* out) {
+    *out << "table " << c.table << " row " << c.row << " cell " << c.column;
+}
+
 class WordAddressing : public testing::TestWithParam<AddressCase> {};
 
 TEST_P(WordAddressing, countsCellsAsTheWordProcessorDoes) {
@@ -136,6 +140,10 @@ struct TextCase {
     QString text;
     QStringList paragraphs; // as read back: line breaks as character 11
 };
+
+void PrintTo(const TextCase& c, std::ostream* out) {
+    *out << testing::PrintToString(c.text.toStdString());
+}
 
 class WordCellText : public testing::TestWithParam<TextCase> {};
 

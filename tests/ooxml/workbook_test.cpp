@@ -82,6 +82,10 @@ struct ReadCase {
     std::optional<QString> text; // nothing: the address is refused
 };
 
+void PrintTo(const ReadCase& c, std::ostream* out) {
+    *out << testing::PrintToString(c.address.toStdString());
+}
+
 class SheetReading : public testing::TestWithParam<ReadCase> {};
 
 TEST_P(SheetReading, givesTheCellsContentAsText) {
@@ -118,6 +122,10 @@ struct WriteCase {
     bool quoted;       // its style carries the apostrophe mark
     QString styleBase; // the style the new one must be cloned from ("" for no check)
 };
+
+void PrintTo(const WriteCase& c, std::ostream* out) {
+    *out << c.address.toStdString() << " = " << testing::PrintToString(c.text.toStdString());
+}
 
 class SheetWriting : public testing::TestWithParam<WriteCase> {};
 
