@@ -63,10 +63,10 @@ def paragraph(kind, text, align):
 
 
 def borders(top=None, bottom=None, left=None, right=None):
-    def edge(name, spec):
-        if spec is None:
+    def edge(name, line):
+        if line is None:
             return f'<w:{name} w:val="nil"/>'
-        val, size = spec
+        val, size = line
         return f'<w:{name} w:val="{val}" w:sz="{size}" w:space="0" w:color="000000"/>'
     return ("<w:tcBorders>" + edge("top", top) + edge("left", left) + edge("bottom", bottom)
             + edge("right", right) + "</w:tcBorders>")

@@ -159,20 +159,20 @@ QJsonArray sheetJson(const QString& sheet) {
 
 // Runs the peers once over the same operations; their median seconds per fill.
 std::map<std::string, double> runPeers(int iterations) {
-    const QString spec = QDir(g_work).filePath(u"operations.json"_s);
+    const QString jobFile = QDir(g_work).filePath(u"operations.json"_s);
     QJsonObject object{{u"word_template"_s, QDir(g_templates).filePath(u"pd4n.pd4"_s)},
                        {u"sheet_template"_s, QDir(g_templates).filePath(u"pd4.pd4"_s)},
                        {u"word"_s, wordJson()},
                        {u"lic"_s, sheetJson(u"lic"_s)},
                        {u"obor"_s, sheetJson(u"obor"_s)}};
-    QFile file(spec);
+    QFile file(jobFile);
     if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(object).toJson()) < 0)
         return {};
     file.close();
     QString script =
         QDir(QCoreApplication::applicationDirPath()).filePath(u"kvitor_ooxml_peers.py"_s);
     QProcess python;
-    python.start(u"/usr/bin/python3"_s, {script, spec, g_work, QString::number(iterations)});
+    python.start(u"/usr/bin/python3"_s, {script, jobFile, g_work, QString::number(iterations)});
     if (!python.waitForFinished(600000) || python.exitCode() != 0) {
         std::fprintf(stderr, "peers failed: %s\n", python.readAllStandardError().constData());
         return {};

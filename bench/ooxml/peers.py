@@ -64,15 +64,15 @@ def median_seconds(action, iterations):
 
 
 def main():
-    spec = json.load(open(sys.argv[1], encoding="utf-8"))
+    job = json.load(open(sys.argv[1], encoding="utf-8"))
     out_dir = sys.argv[2]
     iterations = int(sys.argv[3])
     result = {
-        "docx": median_seconds(lambda: fill_word(spec["word_template"], spec["word"], out_dir + "/peer.docx"), iterations),
+        "docx": median_seconds(lambda: fill_word(job["word_template"], job["word"], out_dir + "/peer.docx"), iterations),
     }
     for sheet in ("lic", "obor"):
         result[sheet] = median_seconds(
-            lambda: fill_sheet(spec["sheet_template"], sheet, spec[sheet], out_dir + f"/peer-{sheet}.xlsx"), iterations)
+            lambda: fill_sheet(job["sheet_template"], sheet, job[sheet], out_dir + f"/peer-{sheet}.xlsx"), iterations)
     print(json.dumps(result))
 
 
