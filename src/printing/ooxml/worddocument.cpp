@@ -113,30 +113,23 @@ Status WordDocument::setCellText(int table, int row, int column, const QString& 
     const std::string pPrName = m_prefix + "pPr";
     const std::string rPrName = m_prefix + "rPr";
 
-    // Keep copies of the formatting before the old content goes.
-    pugi::xml_document kept;
+    // The new content is built after the old one, copying its formatting, and the old
+    // content goes afterwards.
     pugi::xml_node pPr;
     pugi::xml_node rPr;
     if (const pugi::xml_node firstParagraph = findFirst(tc, p)) {
-        if (const pugi::xml_node oldPPr = firstParagraph.child(pPrName.c_str()))
-            pPr = kept.append_copy(oldPPr);
-        const pugi::xml_node firstRun = findFirst(firstParagraph, m_prefix + "r");
-        if (firstRun) {
-            if (const pugi::xml_node oldRPr = firstRun.child(rPrName.c_str()))
-                rPr = kept.append_copy(oldRPr);
-        } else if (pPr) {
-            // Text typed into an empty paragraph takes the formatting of its mark.
-            if (const pugi::xml_node markRPr = pPr.child(rPrName.c_str()))
-                rPr = kept.append_copy(markRPr);
-        }
+        pPr = firstParagraph.child(pPrName.c_str());
+        if (const pugi::xml_node firstRun = findFirst(firstParagraph, m_prefix + "r"))
+            rPr = firstRun.child(rPrName.c_str());
+        else if (pPr)
+            rPr = pPr.child(
+                rPrName.c_str()); // text typed into an empty paragraph takes its mark's formatting
     }
-
     const std::string tcPrName = m_prefix + "tcPr";
-    for (pugi::xml_node child = tc.first_child(); child;) {
-        const pugi::xml_node next = child.next_sibling();
+    std::vector<pugi::xml_node> old;
+    for (pugi::xml_node child = tc.first_child(); child; child = child.next_sibling()) {
         if (tcPrName != child.name())
-            tc.remove_child(child);
-        child = next;
+            old.push_back(child);
     }
 
     const std::string r = m_prefix + "r";
@@ -172,6 +165,8 @@ Status WordDocument::setCellText(int table, int row, int column, const QString& 
         }
         flush();
     }
+    for (const pugi::xml_node& child : old)
+        tc.remove_child(child);
     m_changed = true;
     return {};
 }
@@ -194,7 +189,8 @@ Result<QString> WordDocument::cellText(int table, int row, int column) const {
 
 Status WordDocument::save(const QString& path) {
     if (m_changed) {
-        m_package.setPart(kMainPart, serializeXml(m_xml));
+        const QByteArray* old = m_package.part(kMainPart);
+        m_package.setPart(kMainPart, serializeXml(m_xml, old ? old->size() : 0));
         m_changed = false;
     }
     return m_package.writeTo(path);

@@ -655,8 +655,10 @@ Status Workbook::save(const QString& path, bool onlyActiveSheet) {
     Package out = m_package;
     out.setPart(m_workbookPart, serializeXml(m_workbook));
     for (const Sheet& sheet : m_sheets) {
-        if (sheet.changed)
-            out.setPart(sheet.part, serializeXml(*sheet.xml));
+        if (sheet.changed) {
+            const QByteArray* old = m_package.part(sheet.part);
+            out.setPart(sheet.part, serializeXml(*sheet.xml, old ? old->size() : 0));
+        }
     }
     if (m_stylesChanged)
         out.setPart(m_stylesPart, serializeXml(m_styles));

@@ -68,8 +68,9 @@ void collect(const pugi::xml_node& node, const std::string& name,
 
 } // namespace
 
-QByteArray serializeXml(const pugi::xml_document& document) {
+QByteArray serializeXml(const pugi::xml_document& document, qsizetype sizeHint) {
     QByteArray out;
+    out.reserve(sizeHint + sizeHint / 4 + 4096);
     ByteArrayWriter writer(out);
     document.save(writer, "", pugi::format_raw, pugi::encoding_utf8);
     return out;

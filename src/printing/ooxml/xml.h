@@ -29,8 +29,9 @@ private:
 
 // Parses a part, keeping its declaration and the whitespace of text elements.
 Status parseXml(pugi::xml_document& document, const QByteArray& bytes, const QString& partName);
-// Serialises a document as UTF-8 without indentation.
-QByteArray serializeXml(const pugi::xml_document& document);
+// Serialises a document as UTF-8 without indentation; `sizeHint`, the size the text is
+// expected to have, saves reallocations.
+QByteArray serializeXml(const pugi::xml_document& document, qsizetype sizeHint = 0);
 
 // The elements named `name` under `root` in document order, without looking inside a match
 // or inside an element named in `skip`.
