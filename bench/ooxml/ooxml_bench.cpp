@@ -1,6 +1,7 @@
 // The built-in engine against the floor (unzip and re-zip the template unchanged) and
 // against python-docx / openpyxl doing the same writes, all in one run:
 //     kvitor_ooxml_bench [--peer-iterations=N] [benchmark options]
+// With --benchmark_repetitions=N the ratios use the medians.
 // Templates are taken beside the executable, or from KVITOR_SOURCE_DIR/templates.
 #include "printing/ooxml/ooxmlengine.h"
 #include "sampleform.h"
@@ -129,18 +130,28 @@ BENCHMARK_CAPTURE(BM_Floor, xlsx, "pd4.pd4")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_FillSheet, lic, "lic")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_FillSheet, obor, "obor")->Unit(benchmark::kMicrosecond);
 
-// Remembers the time of one iteration of every benchmark, in seconds.
+// Remembers the time of one iteration of every benchmark, in seconds: the median of the
+// repetitions when there are several, else the one run.
 class RecordingReporter : public benchmark::ConsoleReporter {
 public:
     std::map<std::string, double> seconds;
     void ReportRuns(const std::vector<Run>& runs) override {
         for (const Run& run : runs) {
-            if (run.run_type == Run::RT_Iteration && run.iterations > 0)
-                seconds[run.benchmark_name()] =
-                    run.real_accumulated_time / static_cast<double>(run.iterations);
+            const double value =
+                run.GetAdjustedRealTime() / benchmark::GetTimeUnitMultiplier(run.time_unit);
+            const std::string name = run.run_name.str();
+            if (run.run_type == Run::RT_Aggregate && run.aggregate_name == "median")
+                medians[name] = value;
+            else if (run.run_type == Run::RT_Iteration && !medians.count(name))
+                seconds[name] = value;
+            if (medians.count(name))
+                seconds[name] = medians[name];
         }
         ConsoleReporter::ReportRuns(runs);
     }
+
+private:
+    std::map<std::string, double> medians;
 };
 
 QJsonArray wordJson() {
