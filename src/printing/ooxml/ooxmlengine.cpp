@@ -1,0 +1,380 @@
+#include "printing/ooxml/ooxmlengine.h"
+
+#include "printing/ooxml/package.h"
+#include "printing/ooxml/worddocument.h"
+#include "printing/ooxml/workbook.h"
+
+#include <QDateTime>
+#include <QDir>
+#include <QFile>
+#include <QFileInfo>
+#include <QTemporaryDir>
+
+namespace kvitor {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr qint64 kMaxTemplateBytes = 64LL * 1024 * 1024;
+const QString kPrivatePrefix = u"kvitor-"_s;
+
+// Private folders left behind by a preview older than this are removed.
+constexpr qint64 kStaleSeconds = 24 * 60 * 60;
+
+QString notRunningMessage() {
+    return u"Приложение уже завершено."_s;
+}
+
+// Creates a private folder under `workDir`, readable by the user alone.
+Result<QString> makePrivateDir(const QString& workDir) {
+    if (!QDir().mkpath(workDir))
+        return Error{
+            u"Не удалось создать рабочую папку «%1»."_s.arg(QDir::toNativeSeparators(workDir))};
+    QTemporaryDir dir(QDir(workDir).filePath(kPrivatePrefix + u"XXXXXX"_s));
+    if (!dir.isValid())
+        return Error{u"Не удалось создать временную папку в «%1»: %2"_s.arg(
+            QDir::toNativeSeparators(workDir), dir.errorString())};
+    dir.setAutoRemove(false);
+    return dir.path();
+}
+
+// Reads a template into a package: an OOXML file as it is, an old binary one after
+// converting it into `privateDir`. `kind` names the expected document for messages.
+Result<ooxml::Package> readTemplate(const QString& path, const QString& privateDir,
+                                    const QString& extension, DocumentOutput& output) {
+    const QString shown = QDir::toNativeSeparators(path);
+    auto failure = [&](const QString& reason) {
+        return Error{u"Не удалось открыть шаблон «%1»: %2."_s.arg(shown, reason)};
+    };
+
+    auto readBytes = [&](const QString& file) -> Result<QByteArray> {
+        QFile in(file);
+        if (!in.exists())
+            return failure(u"файла нет"_s);
+        if (!in.open(QIODevice::ReadOnly))
+            return failure(in.errorString());
+        if (in.size() > kMaxTemplateBytes)
+            return failure(u"файл больше %1 МБ"_s.arg(kMaxTemplateBytes / (1024 * 1024)));
+        QByteArray bytes = in.read(kMaxTemplateBytes + 1);
+        if (in.error() != QFileDevice::NoError)
+            return failure(in.errorString());
+        if (bytes.size() > kMaxTemplateBytes)
+            return failure(u"файл больше %1 МБ"_s.arg(kMaxTemplateBytes / (1024 * 1024)));
+        return bytes;
+    };
+
+    Result<QByteArray> bytes = readBytes(path);
+    if (!bytes)
+        return Error{bytes.error()};
+    if (ooxml::looksLikeCompoundFile(bytes.value())) {
+        Result<QString> converted = output.convert(path, privateDir, extension);
+        if (!converted)
+            return failure(u"не удалось преобразовать старый формат (%1)"_s.arg(converted.error()));
+        bytes = readBytes(converted.value());
+        if (!bytes)
+            return Error{bytes.error()};
+        if (!ooxml::looksLikeZip(bytes.value()))
+            return failure(
+                u"преобразованная копия не является документом %1"_s.arg(extension.toUpper()));
+    }
+    if (bytes->isEmpty())
+        return failure(u"файл пуст"_s);
+    if (!ooxml::looksLikeZip(bytes.value()))
+        return failure(
+            u"это не документ %1 и не документ старого формата"_s.arg(extension.toUpper()));
+    Result<ooxml::Package> package = ooxml::Package::fromBytes(bytes.value());
+    if (!package)
+        return failure(package.error());
+    return package;
+}
+
+QString copyNameFor(const QString& templatePath, const QString& extension) {
+    QString base = QFileInfo(templatePath).completeBaseName();
+    if (base.isEmpty())
+        base = u"document"_s;
+    return base + u'.' + extension;
+}
+
+} // namespace
+
+OoxmlWordProcessor::OoxmlWordProcessor(DocumentOutput& output, QString workDir,
+                                       std::shared_ptr<FilledCopyLog> log)
+    : m_output(output)
+    , m_workDir(std::move(workDir))
+    , m_log(std::move(log)) {}
+
+OoxmlWordProcessor::~OoxmlWordProcessor() = default;
+
+Status OoxmlWordProcessor::ensureRunning() const {
+    if (m_quit)
+        return Error{notRunningMessage()};
+    return {};
+}
+
+Status OoxmlWordProcessor::ensureDocument() const {
+    if (Status running = ensureRunning(); !running)
+        return running;
+    if (!m_document)
+        return Error{u"Документ не открыт."_s};
+    return {};
+}
+
+Status OoxmlWordProcessor::openDocument(const QString& path) {
+    if (Status running = ensureRunning(); !running)
+        return running;
+    if (m_document)
+        return Error{u"Документ уже открыт."_s};
+    if (m_privateDir.isEmpty()) {
+        Result<QString> dir = makePrivateDir(m_workDir);
+        if (!dir)
+            return Error{dir.error()};
+        m_privateDir = dir.value();
+        if (m_log)
+            m_log->privateDirs.append(m_privateDir);
+    }
+    Result<ooxml::Package> package = readTemplate(path, m_privateDir, u"docx"_s, m_output);
+    if (!package)
+        return Error{package.error()};
+    Result<std::unique_ptr<ooxml::WordDocument>> document =
+        ooxml::WordDocument::load(std::move(package).value());
+    if (!document)
+        return Error{u"Не удалось открыть шаблон «%1»: %2."_s.arg(QDir::toNativeSeparators(path),
+                                                                  document.error())};
+    m_document = std::move(document).value();
+    m_copyName = copyNameFor(path, u"docx"_s);
+    return {};
+}
+
+Status OoxmlWordProcessor::setVisible(bool visible) {
+    if (Status running = ensureRunning(); !running)
+        return running;
+    m_visible = visible;
+    return {};
+}
+
+Status OoxmlWordProcessor::setCellText(int table, int row, int column, const QString& text) {
+    if (Status open = ensureDocument(); !open)
+        return open;
+    return m_document->setCellText(table, row, column, text);
+}
+
+Result<QString> OoxmlWordProcessor::writeFilledCopy() {
+    const QString path = QDir(m_privateDir).filePath(m_copyName);
+    if (Status written = m_document->save(path); !written)
+        return Error{written.error()};
+    m_lastCopy = path;
+    if (m_log)
+        m_log->lastPath = path;
+    return path;
+}
+
+Status OoxmlWordProcessor::printOut() {
+    if (Status open = ensureDocument(); !open)
+        return open;
+    Result<QString> copy = writeFilledCopy();
+    if (!copy)
+        return Error{copy.error()};
+    return m_output.print(copy.value());
+}
+
+Status OoxmlWordProcessor::closeDocument() {
+    if (Status open = ensureDocument(); !open)
+        return open;
+    m_document.reset();
+    return {};
+}
+
+Status OoxmlWordProcessor::quit() {
+    if (Status running = ensureRunning(); !running)
+        return running;
+    m_document.reset();
+    m_quit = true;
+    return {};
+}
+
+Status OoxmlWordProcessor::release() {
+    Status result;
+    if (!m_quit && m_visible && m_document) {
+        Result<QString> copy = writeFilledCopy();
+        if (!copy) {
+            result = Error{copy.error()};
+        } else {
+            result = m_output.show(copy.value());
+            if (result && m_log)
+                m_log->keptDirs.append(m_privateDir);
+        }
+    }
+    m_document.reset();
+    m_quit = true;
+    return result;
+}
+
+QString OoxmlWordProcessor::lastFilledCopy() const {
+    return m_lastCopy;
+}
+
+OoxmlSpreadsheet::OoxmlSpreadsheet(DocumentOutput& output, QString workDir,
+                                   std::shared_ptr<FilledCopyLog> log)
+    : m_output(output)
+    , m_workDir(std::move(workDir))
+    , m_log(std::move(log)) {}
+
+OoxmlSpreadsheet::~OoxmlSpreadsheet() = default;
+
+Status OoxmlSpreadsheet::ensureRunning() const {
+    if (m_quit)
+        return Error{notRunningMessage()};
+    return {};
+}
+
+Status OoxmlSpreadsheet::ensureWorkbook() const {
+    if (Status running = ensureRunning(); !running)
+        return running;
+    if (!m_workbook)
+        return Error{u"Книга не открыта."_s};
+    return {};
+}
+
+Status OoxmlSpreadsheet::openWorkbook(const QString& path) {
+    if (Status running = ensureRunning(); !running)
+        return running;
+    if (m_workbook)
+        return Error{u"Книга уже открыта."_s};
+    if (m_privateDir.isEmpty()) {
+        Result<QString> dir = makePrivateDir(m_workDir);
+        if (!dir)
+            return Error{dir.error()};
+        m_privateDir = dir.value();
+        if (m_log)
+            m_log->privateDirs.append(m_privateDir);
+    }
+    Result<ooxml::Package> package = readTemplate(path, m_privateDir, u"xlsx"_s, m_output);
+    if (!package)
+        return Error{package.error()};
+    Result<std::unique_ptr<ooxml::Workbook>> workbook =
+        ooxml::Workbook::load(std::move(package).value());
+    if (!workbook)
+        return Error{u"Не удалось открыть шаблон «%1»: %2."_s.arg(QDir::toNativeSeparators(path),
+                                                                  workbook.error())};
+    m_workbook = std::move(workbook).value();
+    m_copyName = copyNameFor(path, u"xlsx"_s);
+    return {};
+}
+
+Status OoxmlSpreadsheet::setVisible(bool visible) {
+    if (Status running = ensureRunning(); !running)
+        return running;
+    m_visible = visible;
+    return {};
+}
+
+Status OoxmlSpreadsheet::activateWorksheet(const QString& name) {
+    if (Status open = ensureWorkbook(); !open)
+        return open;
+    return m_workbook->activate(name);
+}
+
+Result<QString> OoxmlSpreadsheet::range(const QString& address) {
+    if (Status open = ensureWorkbook(); !open)
+        return Error{open.error()};
+    return m_workbook->cellText(address);
+}
+
+Status OoxmlSpreadsheet::setRange(const QString& address, const QString& text) {
+    if (Status open = ensureWorkbook(); !open)
+        return open;
+    return m_workbook->setCellText(address, text);
+}
+
+Result<QString> OoxmlSpreadsheet::writeFilledCopy(bool onlyActiveSheet) {
+    const QString path = QDir(m_privateDir).filePath(m_copyName);
+    if (Status written = m_workbook->save(path, onlyActiveSheet); !written)
+        return Error{written.error()};
+    m_lastCopy = path;
+    if (m_log)
+        m_log->lastPath = path;
+    return path;
+}
+
+Status OoxmlSpreadsheet::printOut() {
+    if (Status open = ensureWorkbook(); !open)
+        return open;
+    Result<QString> copy = writeFilledCopy(true);
+    if (!copy)
+        return Error{copy.error()};
+    return m_output.print(copy.value());
+}
+
+Status OoxmlSpreadsheet::closeWorkbook() {
+    if (Status open = ensureWorkbook(); !open)
+        return open;
+    m_workbook.reset();
+    return {};
+}
+
+Status OoxmlSpreadsheet::quit() {
+    if (Status running = ensureRunning(); !running)
+        return running;
+    m_workbook.reset();
+    m_quit = true;
+    return {};
+}
+
+Status OoxmlSpreadsheet::release() {
+    Status result;
+    if (!m_quit && m_visible && m_workbook) {
+        Result<QString> copy = writeFilledCopy(false);
+        if (!copy) {
+            result = Error{copy.error()};
+        } else {
+            result = m_output.show(copy.value());
+            if (result && m_log)
+                m_log->keptDirs.append(m_privateDir);
+        }
+    }
+    m_workbook.reset();
+    m_quit = true;
+    return result;
+}
+
+QString OoxmlSpreadsheet::lastFilledCopy() const {
+    return m_lastCopy;
+}
+
+FilledCopyLog::~FilledCopyLog() {
+    for (const QString& dir : std::as_const(privateDirs)) {
+        if (!keptDirs.contains(dir))
+            QDir(dir).removeRecursively();
+    }
+}
+
+OoxmlEngine::OoxmlEngine(DocumentOutput& output, QString workDir)
+    : m_output(output)
+    , m_workDir(std::move(workDir))
+    , m_log(std::make_shared<FilledCopyLog>()) {
+    // Copies shown for a preview stay while the user looks at them; a day later they go.
+    const QDateTime now = QDateTime::currentDateTimeUtc();
+    const QFileInfoList old =
+        QDir(m_workDir).entryInfoList({kPrivatePrefix + u'*'}, QDir::Dirs | QDir::NoDotAndDotDot);
+    for (const QFileInfo& info : old) {
+        if (info.lastModified().toUTC().secsTo(now) > kStaleSeconds)
+            QDir(info.absoluteFilePath()).removeRecursively();
+    }
+}
+
+Result<std::unique_ptr<WordProcessor>> OoxmlEngine::createWordProcessor() {
+    return std::unique_ptr<WordProcessor>(
+        std::make_unique<OoxmlWordProcessor>(m_output, m_workDir, m_log));
+}
+
+Result<std::unique_ptr<Spreadsheet>> OoxmlEngine::createSpreadsheet() {
+    return std::unique_ptr<Spreadsheet>(
+        std::make_unique<OoxmlSpreadsheet>(m_output, m_workDir, m_log));
+}
+
+QString OoxmlEngine::lastFilledCopy() const {
+    return m_log->lastPath;
+}
+
+} // namespace kvitor

@@ -1,0 +1,168 @@
+#include "printing/ooxml/package.h"
+
+#include <QFile>
+
+#include <algorithm>
+#include <zip.h>
+
+namespace kvitor::ooxml {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QString zipErrorText(zip_error_t* error) {
+    return QString::fromUtf8(zip_error_strerror(error));
+}
+
+} // namespace
+
+bool looksLikeZip(const QByteArray& bytes) {
+    return bytes.startsWith("PK\x03\x04") || bytes.startsWith("PK\x05\x06");
+}
+
+bool looksLikeCompoundFile(const QByteArray& bytes) {
+    return bytes.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
+}
+
+Result<Package> Package::fromBytes(const QByteArray& bytes, const PackageLimits& limits) {
+    if (bytes.size() > limits.maxArchiveBytes)
+        return Error{u"файл больше %1 МБ"_s.arg(limits.maxArchiveBytes / (1024 * 1024))};
+
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(
+        bytes.constData(), static_cast<zip_uint64_t>(bytes.size()), 0, &error);
+    if (!source) {
+        const QString text = zipErrorText(&error);
+        zip_error_fini(&error);
+        return Error{text};
+    }
+    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    if (!archive) {
+        zip_source_free(source);
+        const QString text = zipErrorText(&error);
+        zip_error_fini(&error);
+        return Error{u"архив ZIP повреждён (%1)"_s.arg(text)};
+    }
+    zip_error_fini(&error);
+
+    Package package;
+    const zip_int64_t count = zip_get_num_entries(archive, 0);
+    if (count < 0 || count > limits.maxParts) {
+        zip_discard(archive);
+        return Error{u"в архиве слишком много частей"_s};
+    }
+    qint64 total = 0;
+    package.m_parts.reserve(static_cast<size_t>(count));
+    for (zip_int64_t i = 0; i < count; ++i) {
+        const auto index = static_cast<zip_uint64_t>(i);
+        zip_stat_t stat;
+        zip_stat_init(&stat);
+        if (zip_stat_index(archive, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME)) {
+            zip_discard(archive);
+            return Error{u"не читается оглавление архива"_s};
+        }
+        std::string name = stat.name;
+        if (name.empty() || name.back() == '/')
+            continue;
+        const qint64 declared = (stat.valid & ZIP_STAT_SIZE) ? static_cast<qint64>(stat.size) : 0;
+        if (declared > limits.maxPartBytes || total + declared > limits.maxTotalBytes) {
+            zip_discard(archive);
+            return Error{u"часть «%1» слишком велика"_s.arg(QString::fromStdString(name))};
+        }
+        zip_file_t* file = zip_fopen_index(archive, index, 0);
+        if (!file) {
+            const QString text = QString::fromUtf8(zip_strerror(archive));
+            zip_discard(archive);
+            return Error{
+                u"не открывается часть «%1» (%2)"_s.arg(QString::fromStdString(name), text)};
+        }
+        // The declared size is not trusted: read at most one byte more than it, to see a lie.
+        QByteArray content;
+        content.resize(static_cast<qsizetype>(declared) + 1);
+        qint64 got = 0;
+        bool failed = false;
+        while (got < content.size()) {
+            const zip_int64_t n = zip_fread(file, content.data() + got,
+                                            static_cast<zip_uint64_t>(content.size() - got));
+            if (n < 0) {
+                failed = true;
+                break;
+            }
+            if (n == 0)
+                break;
+            got += n;
+        }
+        zip_fclose(file);
+        if (failed || got != declared) {
+            zip_discard(archive);
+            return Error{u"часть «%1» не распаковывается"_s.arg(QString::fromStdString(name))};
+        }
+        content.resize(static_cast<qsizetype>(got));
+        total += got;
+        package.m_parts.emplace_back(std::move(name), std::move(content));
+    }
+    zip_discard(archive);
+    return package;
+}
+
+bool Package::contains(const std::string& name) const {
+    return part(name) != nullptr;
+}
+
+const QByteArray* Package::part(const std::string& name) const {
+    for (const auto& [partName, bytes] : m_parts) {
+        if (partName == name)
+            return &bytes;
+    }
+    return nullptr;
+}
+
+void Package::setPart(const std::string& name, QByteArray bytes) {
+    for (auto& [partName, content] : m_parts) {
+        if (partName == name) {
+            content = std::move(bytes);
+            return;
+        }
+    }
+    m_parts.emplace_back(name, std::move(bytes));
+}
+
+void Package::removePart(const std::string& name) {
+    std::erase_if(m_parts, [&](const auto& entry) { return entry.first == name; });
+}
+
+Status Package::writeTo(const QString& path) const {
+    QFile::remove(path);
+    int code = 0;
+    const QByteArray nativePath = QFile::encodeName(path);
+    zip_t* archive = zip_open(nativePath.constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    if (!archive) {
+        zip_error_t error;
+        zip_error_init_with_code(&error, code);
+        const QString text = zipErrorText(&error);
+        zip_error_fini(&error);
+        return Error{u"Не удалось создать файл «%1»: %2"_s.arg(path, text)};
+    }
+    for (const auto& [name, bytes] : m_parts) {
+        zip_source_t* source = zip_source_buffer(archive, bytes.constData(),
+                                                 static_cast<zip_uint64_t>(bytes.size()), 0);
+        if (!source || zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8) < 0) {
+            if (source)
+                zip_source_free(source);
+            const QString text = QString::fromUtf8(zip_strerror(archive));
+            zip_discard(archive);
+            return Error{u"Не удалось записать файл «%1»: %2"_s.arg(path, text)};
+        }
+    }
+    if (zip_close(archive) != 0) {
+        const QString text = QString::fromUtf8(zip_strerror(archive));
+        zip_discard(archive);
+        QFile::remove(path);
+        return Error{u"Не удалось записать файл «%1»: %2"_s.arg(path, text)};
+    }
+    return {};
+}
+
+} // namespace kvitor::ooxml

@@ -1,0 +1,49 @@
+#pragma once
+
+#include "common/result.h"
+
+#include <QByteArray>
+#include <QString>
+
+#include <string>
+#include <vector>
+
+namespace kvitor::ooxml {
+
+// Limits that keep a damaged or hostile archive from exhausting memory.
+struct PackageLimits {
+    qint64 maxArchiveBytes = 64LL * 1024 * 1024;
+    qint64 maxPartBytes = 64LL * 1024 * 1024;
+    qint64 maxTotalBytes = 256LL * 1024 * 1024;
+    qint64 maxParts = 10000;
+};
+
+// An OOXML package (a ZIP archive) held in memory, part by part, in archive order.
+class Package {
+public:
+    // Reads every part of the archive in `bytes`. A damaged archive, a part larger than the
+    // limits or a part that does not inflate fails with the reason (in Russian).
+    static Result<Package> fromBytes(const QByteArray& bytes, const PackageLimits& limits = {});
+
+    bool contains(const std::string& name) const;
+    // The part's bytes; null when the package lacks it.
+    const QByteArray* part(const std::string& name) const;
+    // Replaces the part, or adds it at the end.
+    void setPart(const std::string& name, QByteArray bytes);
+    void removePart(const std::string& name);
+    const std::vector<std::pair<std::string, QByteArray>>& parts() const { return m_parts; }
+
+    // Writes the package as a new ZIP file at `path`, replacing any file there. On failure
+    // no file is left at `path`.
+    Status writeTo(const QString& path) const;
+
+private:
+    std::vector<std::pair<std::string, QByteArray>> m_parts;
+};
+
+// Whether the bytes start as a ZIP archive does.
+bool looksLikeZip(const QByteArray& bytes);
+// Whether the bytes start as an old binary Office file (.doc, .xls) does.
+bool looksLikeCompoundFile(const QByteArray& bytes);
+
+} // namespace kvitor::ooxml

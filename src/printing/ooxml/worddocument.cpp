@@ -1,0 +1,199 @@
+#include "printing/ooxml/worddocument.h"
+
+#include "printing/office.h"
+#include "printing/ooxml/xml.h"
+
+#include <QStringList>
+
+namespace kvitor::ooxml {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr const char* kWordNamespace =
+    "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
+const std::string kMainPart = "word/document.xml";
+
+// The paragraphs of a text: split at CR LF, CR or LF.
+QStringList paragraphsOf(const QString& text) {
+    QStringList out;
+    QString current;
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        const QChar ch = text.at(i);
+        if (ch == u'\r' || ch == u'\n') {
+            out.append(current);
+            current.clear();
+            if (ch == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
+                ++i;
+        } else {
+            current.append(ch);
+        }
+    }
+    out.append(current);
+    return out;
+}
+
+// Appends the visible text under `node`: runs' text, line breaks as character 11, tabs.
+void appendText(const pugi::xml_node& node, const std::string& prefix, QString& out) {
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        const std::string_view name(child.name());
+        if (name == prefix + "t")
+            out.append(QString::fromUtf8(child.text().get()));
+        else if (name == prefix + "br" || name == prefix + "cr")
+            out.append(QChar(11));
+        else if (name == prefix + "tab" && node.name() == prefix + "r")
+            out.append(u'\t');
+        else if (name != prefix + "pPr" && name != prefix + "rPr")
+            appendText(child, prefix, out);
+    }
+}
+
+} // namespace
+
+Result<std::unique_ptr<WordDocument>> WordDocument::load(Package package) {
+    const QByteArray* main = package.part(kMainPart);
+    if (!main)
+        return Error{u"в нём нет основного текста (word/document.xml)"_s};
+    std::unique_ptr<WordDocument> document(new WordDocument);
+    if (Status parsed = parseXml(document->m_xml, *main, QString::fromStdString(kMainPart));
+        !parsed)
+        return Error{parsed.error()};
+    const pugi::xml_node root = document->m_xml.document_element();
+    const Names w(root, kWordNamespace);
+    document->m_prefix = w("");
+    const pugi::xml_node body = root.child(w("body").c_str());
+    if (!body)
+        return Error{u"в основном тексте нет тела документа (w:body)"_s};
+    document->m_tables = findOutermost(body, w("tbl"), {w("txbxContent"), "mc:Fallback"});
+    document->m_package = std::move(package);
+    return document;
+}
+
+const std::vector<std::vector<pugi::xml_node>>& WordDocument::rowsOf(size_t tableIndex) const {
+    auto found = m_cells.find(tableIndex);
+    if (found != m_cells.end())
+        return found->second;
+    std::vector<std::vector<pugi::xml_node>> rows;
+    for (const pugi::xml_node& row :
+         findOutermost(m_tables[tableIndex], m_prefix + "tr", {m_prefix + "tbl"}))
+        rows.push_back(findOutermost(row, m_prefix + "tc", {m_prefix + "tbl"}));
+    return m_cells.emplace(tableIndex, std::move(rows)).first->second;
+}
+
+Result<pugi::xml_node> WordDocument::cell(int table, int row, int column) const {
+    const Error missing{noSuchCellMessage(table, row, column)};
+    if (table < 1 || static_cast<size_t>(table) > m_tables.size() || row < 1 || column < 1)
+        return missing;
+    const auto& rows = rowsOf(static_cast<size_t>(table - 1));
+    if (static_cast<size_t>(row) > rows.size())
+        return missing;
+    const auto& cells = rows[static_cast<size_t>(row - 1)];
+    if (static_cast<size_t>(column) > cells.size())
+        return missing;
+    const pugi::xml_node tc = cells[static_cast<size_t>(column - 1)];
+    const pugi::xml_node vMerge =
+        tc.child((m_prefix + "tcPr").c_str()).child((m_prefix + "vMerge").c_str());
+    if (vMerge) {
+        const char* value = vMerge.attribute((m_prefix + "val").c_str()).value();
+        if (std::string_view(value) != "restart")
+            return missing;
+    }
+    return tc;
+}
+
+Status WordDocument::setCellText(int table, int row, int column, const QString& text) {
+    Result<pugi::xml_node> found = cell(table, row, column);
+    if (!found)
+        return Error{found.error()};
+    pugi::xml_node tc = found.value();
+    const std::string p = m_prefix + "p";
+    const std::string pPrName = m_prefix + "pPr";
+    const std::string rPrName = m_prefix + "rPr";
+
+    // The new content is built after the old one, copying its formatting, and the old
+    // content goes afterwards.
+    pugi::xml_node pPr;
+    pugi::xml_node rPr;
+    if (const pugi::xml_node firstParagraph = findFirst(tc, p)) {
+        pPr = firstParagraph.child(pPrName.c_str());
+        if (const pugi::xml_node firstRun = findFirst(firstParagraph, m_prefix + "r"))
+            rPr = firstRun.child(rPrName.c_str());
+        else if (pPr)
+            rPr = pPr.child(
+                rPrName.c_str()); // text typed into an empty paragraph takes its mark's formatting
+    }
+    const std::string tcPrName = m_prefix + "tcPr";
+    std::vector<pugi::xml_node> old;
+    for (pugi::xml_node child = tc.first_child(); child; child = child.next_sibling()) {
+        if (tcPrName != child.name())
+            old.push_back(child);
+    }
+
+    const std::string r = m_prefix + "r";
+    const std::string t = m_prefix + "t";
+    for (const QString& paragraphText : paragraphsOf(text)) {
+        pugi::xml_node paragraph = tc.append_child(p.c_str());
+        if (pPr)
+            paragraph.append_copy(pPr);
+        if (paragraphText.isEmpty())
+            continue;
+        pugi::xml_node run = paragraph.append_child(r.c_str());
+        if (rPr)
+            run.append_copy(rPr);
+        QString pending;
+        auto flush = [&] {
+            if (pending.isEmpty())
+                return;
+            pugi::xml_node textNode = run.append_child(t.c_str());
+            textNode.append_attribute("xml:space") = "preserve";
+            textNode.text().set(pending.toStdString().c_str());
+            pending.clear();
+        };
+        for (const QChar ch : paragraphText) {
+            if (ch == QChar(11)) {
+                flush();
+                run.append_child((m_prefix + "br").c_str());
+            } else if (ch == u'\t') {
+                flush();
+                run.append_child((m_prefix + "tab").c_str());
+            } else if (ch.unicode() >= 0x20 && ch.unicode() != 0xFFFE && ch.unicode() != 0xFFFF) {
+                pending.append(ch);
+            }
+        }
+        flush();
+    }
+    for (const pugi::xml_node& child : old)
+        tc.remove_child(child);
+    m_changed = true;
+    return {};
+}
+
+Result<QString> WordDocument::cellText(int table, int row, int column) const {
+    Result<pugi::xml_node> found = cell(table, row, column);
+    if (!found)
+        return Error{found.error()};
+    QString out;
+    bool firstParagraph = true;
+    for (const pugi::xml_node& paragraph :
+         findOutermost(found.value(), m_prefix + "p", {m_prefix + "tbl"})) {
+        if (!firstParagraph)
+            out.append(u'\r');
+        firstParagraph = false;
+        appendText(paragraph, m_prefix, out);
+    }
+    return out;
+}
+
+Status WordDocument::save(const QString& path) {
+    if (m_changed) {
+        const QByteArray* old = m_package.part(kMainPart);
+        m_package.setPart(kMainPart, serializeXml(m_xml, old ? old->size() : 0));
+        m_changed = false;
+    }
+    return m_package.writeTo(path);
+}
+
+} // namespace kvitor::ooxml

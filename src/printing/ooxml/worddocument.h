@@ -1,0 +1,52 @@
+#pragma once
+
+#include "common/result.h"
+#include "printing/ooxml/package.h"
+
+#include <QString>
+
+#include <map>
+#include <memory>
+#include <pugixml.hpp>
+#include <vector>
+
+namespace kvitor::ooxml {
+
+// The main text of a WordprocessingML package, with its tables addressed as the word
+// processor addresses them.
+class WordDocument {
+public:
+    // Takes the package of a .docx; fails when its main part is missing or not XML.
+    static Result<std::unique_ptr<WordDocument>> load(Package package);
+
+    // Replaces the content of cell (row, column) of table `table` of the main text. Tables
+    // count in document order outside headers, footers, text boxes and other tables; cells
+    // count per row, a horizontally merged cell as one. A cell the table lacks, or a
+    // vertically merged continuation cell, fails with noSuchCellMessage().
+    // The cell keeps its properties; every paragraph of the new content takes the
+    // properties of the old first paragraph, every run those of its first run (or, in an
+    // empty cell, of its paragraph mark). CR LF, CR and LF alone each start a paragraph;
+    // character 11 is a line break, a tab a tab; other control characters are dropped.
+    Status setCellText(int table, int row, int column, const QString& text);
+
+    // The cell's text: paragraphs joined by CR, line breaks as character 11. For tests and
+    // for reading back a filled copy.
+    Result<QString> cellText(int table, int row, int column) const;
+
+    // Writes the document, with every change, as a .docx at `path`.
+    Status save(const QString& path);
+
+private:
+    WordDocument() = default;
+    Result<pugi::xml_node> cell(int table, int row, int column) const;
+    const std::vector<std::vector<pugi::xml_node>>& rowsOf(size_t tableIndex) const;
+
+    Package m_package;
+    pugi::xml_document m_xml;
+    std::string m_prefix;
+    std::vector<pugi::xml_node> m_tables;
+    mutable std::map<size_t, std::vector<std::vector<pugi::xml_node>>> m_cells;
+    bool m_changed = false;
+};
+
+} // namespace kvitor::ooxml
