@@ -25,8 +25,9 @@ int main(int argc, char* argv[]) {
     const ProgramDir dir = ProgramDir::ofApplication();
     MainWindow window(dir);
     QtPrompter prompter(&window);
-    const std::unique_ptr<OfficeEngine> engine = makeOfficeEngine(dir);
-    OfficePrintHandler printer(*engine, prompter, dir);
+    OfficeEngines::removeStaleCopies();
+    OfficeEngines engines;
+    OfficePrintHandler printer(engines.engine(), prompter, dir);
     window.load(prompter, printer);
     window.show();
     const int status = QApplication::exec();

@@ -1,24 +1,60 @@
 #include "app/officeengines.h"
 
+#include "printing/com/enginechoice.h"
+#include "printing/libreoffice/libreofficeoutput.h"
+#include "printing/libreoffice/privatefolder.h"
+#include "printing/ooxml/ooxmlengine.h"
+
+#ifdef Q_OS_WIN
+#include "printing/com/comapplication.h"
+#include "printing/com/comofficeengine.h"
+#endif
+
+#include <QDateTime>
+
 namespace kvitor {
 
-using namespace Qt::Literals::StringLiterals;
+struct OfficeEngines::Parts {
+#ifdef Q_OS_WIN
+    // COM is initialised once, on the user-interface thread, before any engine exists.
+    com::ComApartment apartment;
+#endif
+    PrivateFolder folder = PrivateFolder::ofUser();
+    LibreOfficeOutput libreOffice;
+    OoxmlEngine builtIn{libreOffice, folder.filledCopies()};
+    std::unique_ptr<OfficeEngine> chosen;
 
-namespace {
-
-class UnavailableOfficeEngine final : public OfficeEngine {
-public:
-    Result<std::unique_ptr<WordProcessor>> createWordProcessor() override { return failure(); }
-    Result<std::unique_ptr<Spreadsheet>> createSpreadsheet() override { return failure(); }
-
-private:
-    static Error failure() { return {u"Печать недоступна: не найдено офисное приложение."_s}; }
+    Parts()
+    {
+        // A folder that cannot be created shows up as the engine's own failure at print time.
+        (void)folder.create();
+        auto libreOfficeFound = [this] { return !libreOffice.findLibreOffice().isEmpty(); };
+#ifdef Q_OS_WIN
+        chosen = makeWindowsOfficeEngine(builtIn, libreOfficeFound);
+#else
+        chosen = std::make_unique<ChoosingOfficeEngine>(
+            [libreOfficeFound] {
+                OfficeAvailability available;
+                available.libreOffice = libreOfficeFound();
+                return available;
+            },
+            nullptr, builtIn);
+#endif
+    }
 };
 
-} // namespace
+OfficeEngines::OfficeEngines() : m_parts(std::make_unique<Parts>()) {}
 
-std::unique_ptr<OfficeEngine> makeOfficeEngine(const ProgramDir&) {
-    return std::make_unique<UnavailableOfficeEngine>();
+OfficeEngines::~OfficeEngines() = default;
+
+OfficeEngine& OfficeEngines::engine()
+{
+    return *m_parts->chosen;
+}
+
+void OfficeEngines::removeStaleCopies()
+{
+    PrivateFolder::ofUser().removeStale(QDateTime::currentDateTime());
 }
 
 } // namespace kvitor

@@ -7,8 +7,26 @@
 
 namespace kvitor {
 
-// The office engine with which this build prints. Until an engine is built in, every
-// attempt to start an application fails with a message telling the user so.
-std::unique_ptr<OfficeEngine> makeOfficeEngine(const ProgramDir& dir);
+// The office engines the program prints with, alive as long as the main window. On
+// Windows Word and Excel through COM where they are installed; everywhere the built-in
+// engine, which fills the templates itself and prints and shows the filled copy through
+// LibreOffice; where neither can print, a message saying what to install.
+class OfficeEngines {
+public:
+    OfficeEngines();
+    ~OfficeEngines();
+    OfficeEngines(const OfficeEngines&) = delete;
+    OfficeEngines& operator=(const OfficeEngines&) = delete;
+
+    // The engine the print operations are given.
+    OfficeEngine& engine();
+
+    // Removes filled copies and preview profiles of earlier runs that nothing shows any more.
+    static void removeStaleCopies();
+
+private:
+    struct Parts;
+    std::unique_ptr<Parts> m_parts;
+};
 
 } // namespace kvitor
