@@ -23,4 +23,8 @@ qsizetype firstUnencodable(QStringView text);
 // becomes '?'. Callers check with firstUnencodable() first.
 QByteArray encode(QStringView text);
 
+// Appends the bytes of the text to out when every character canEncode() and gives -1;
+// otherwise appends nothing and gives the position of the first character it cannot hold.
+qsizetype appendEncoded(QStringView text, QByteArray& out);
+
 } // namespace kvitor::cp1251
