@@ -21,12 +21,29 @@ constexpr std::array<char16_t, 128> upperHalf = {
     0x0448, 0x0449, 0x044A, 0x044B, 0x044C, 0x044D, 0x044E, 0x044F,
 };
 
+// The character of every byte, so that decoding takes no branch: Cyrillic and ASCII
+// alternate within a line, and a branch per byte would be mispredicted all the time.
+struct ForwardTable {
+    std::array<char16_t, 256> characters{};
+    constexpr ForwardTable() {
+        for (std::size_t i = 0; i < 0x80; ++i)
+            characters[i] = static_cast<char16_t>(i);
+        for (std::size_t i = 0; i < upperHalf.size(); ++i)
+            characters[0x80 + i] = upperHalf[i];
+    }
+};
+
+constexpr ForwardTable forward;
+
 // The highest character of the table is U+2122; every character above it is unencodable.
 constexpr char16_t highestMapped = 0x2122;
 
+// The byte of every character up to highestMapped, 0 where the code page has none.
 struct ReverseTable {
     std::array<std::uint8_t, highestMapped + 1> bytes{};
     constexpr ReverseTable() {
+        for (std::size_t i = 0; i < 0x80; ++i)
+            bytes[i] = static_cast<std::uint8_t>(i);
         for (std::size_t i = 0; i < upperHalf.size(); ++i)
             bytes[upperHalf[i]] = static_cast<std::uint8_t>(0x80 + i);
     }
@@ -34,11 +51,19 @@ struct ReverseTable {
 
 constexpr ReverseTable reverse;
 
-// The byte of a character, or 0 when the code page has none (U+0000 is ASCII
-// and handled before the table is asked).
+// The same without CR and LF, for text that must stay on one line.
+struct OneLineTable : ReverseTable {
+    constexpr OneLineTable() {
+        bytes[u'\r'] = 0;
+        bytes[u'\n'] = 0;
+    }
+};
+
+constexpr OneLineTable oneLine;
+
+// The byte of a character, or 0 when the code page has none (U+0000 is byte 0 too;
+// callers tell it apart).
 std::uint8_t byteOf(char16_t c) {
-    if (c < 0x80)
-        return static_cast<std::uint8_t>(c);
     return c <= highestMapped ? reverse.bytes[c] : 0;
 }
 
@@ -47,10 +72,8 @@ std::uint8_t byteOf(char16_t c) {
 QString decode(QByteArrayView bytes) {
     QString text(bytes.size(), Qt::Uninitialized);
     char16_t* out = reinterpret_cast<char16_t*>(text.data());
-    for (const char b : bytes) {
-        const auto u = static_cast<std::uint8_t>(b);
-        *out++ = u < 0x80 ? u : upperHalf[u - 0x80];
-    }
+    for (const char b : bytes)
+        *out++ = forward.characters[static_cast<std::uint8_t>(b)];
     return text;
 }
 
@@ -76,18 +99,29 @@ QByteArray encode(QStringView text) {
     return bytes;
 }
 
-qsizetype appendEncoded(QStringView text, QByteArray& out) {
+qsizetype appendEncoded(QStringView text, QByteArray& out, bool refuseLineBreaks) {
+    const std::uint8_t* table = refuseLineBreaks ? oneLine.bytes.data() : reverse.bytes.data();
     const qsizetype start = out.size();
     out.resize(start + text.size());
-    char* dest = out.data() + start;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const char16_t c = text[i].unicode();
-        const std::uint8_t b = byteOf(c);
-        if (b == 0 && c != 0) {
+    auto* dest = reinterpret_cast<std::uint8_t*>(out.data() + start);
+    const char16_t* source = text.utf16();
+    const qsizetype size = text.size();
+    // One pass without a branch per character; a zero byte (rare: U+0000 itself, or a
+    // character the table lacks) sends us back to find out which it was.
+    bool sawZero = false;
+    for (qsizetype i = 0; i < size; ++i) {
+        const char16_t c = source[i];
+        const std::uint8_t b = c <= highestMapped ? table[c] : 0;
+        dest[i] = b;
+        sawZero |= b == 0;
+    }
+    if (!sawZero)
+        return -1;
+    for (qsizetype i = 0; i < size; ++i) {
+        if (dest[i] == 0 && source[i] != 0) {
             out.truncate(start);
             return i;
         }
-        dest[i] = static_cast<char>(b);
     }
     return -1;
 }

@@ -59,9 +59,9 @@ QString explainFailure(Action action, const QString& path, int systemError,
     } else {
         if (file.exists() && !file.isWritable())
             return u"файл доступен только для чтения"_s;
-        // A rewrite puts the new file beside the old one and then swaps them, so it needs
-        // the folder even when the file itself may be written.
-        if ((action == Action::Rewrite || !file.exists()) && !folder.isWritable())
+        // Every change puts the new file beside the old one and then swaps them, so it
+        // needs the folder even when the file itself may be written.
+        if (!folder.isWritable())
             return u"нет прав на запись в папку программы «%1»"_s.arg(shownFolder);
     }
     if (systemError == EACCES || systemError == EPERM || systemError == EBUSY)
@@ -108,27 +108,12 @@ QString lineFault(QStringView line, qsizetype number, qsizetype badPosition) {
         which, shown, QString::number(codePoint, 16).toUpper().rightJustified(4, u'0'));
 }
 
-qsizetype firstLineBreak(QStringView line) {
-    for (qsizetype i = 0; i < line.size(); ++i) {
-        if (line[i] == QLatin1Char('\r') || line[i] == QLatin1Char('\n'))
-            return i;
-    }
-    return -1;
-}
-
 // Appends the line and CR LF to out, or gives why the line cannot be stored (out is
 // then left as it was).
 QString appendLineBytes(QStringView line, qsizetype number, QByteArray& out) {
-    const qsizetype breakAt = firstLineBreak(line);
-    const qsizetype start = out.size();
-    const qsizetype unencodable = cp1251::appendEncoded(line, out);
-    qsizetype bad = breakAt;
-    if (unencodable >= 0 && (bad < 0 || unencodable < bad))
-        bad = unencodable;
-    if (bad >= 0) {
-        out.truncate(start);
+    const qsizetype bad = cp1251::appendEncoded(line, out, true);
+    if (bad >= 0)
         return lineFault(line, number, bad);
-    }
     out += crlf;
     return {};
 }
@@ -149,40 +134,54 @@ Result<QByteArray> encodeLines(const QStringList& lines) {
     return bytes;
 }
 
-// The byte offset just past the CR LF that ends the line starting at from, and the
-// length of the line without it; a final line without CR LF ends at the end.
-struct LineEnd {
-    qsizetype length;
-    qsizetype next;
+// Cuts bytes into lines at CR LF, decoding each line as it is found.
+class LineCutter {
+public:
+    explicit LineCutter(QStringList& lines)
+        : m_lines(lines) {}
+
+    // Adds every line of bytes that is ended by CR LF; gives how many bytes that used.
+    // The rest is the start of a line that goes on in the next bytes.
+    qsizetype cutWholeLines(QByteArrayView bytes) {
+        const char* data = bytes.data();
+        const qsizetype size = bytes.size();
+        qsizetype from = 0;
+        qsizetype search = 0;
+        while (search < size) {
+            const void* hit = std::memchr(data + search, '\n', static_cast<size_t>(size - search));
+            if (hit == nullptr)
+                break;
+            const qsizetype at = static_cast<const char*>(hit) - data;
+            search = at + 1;
+            // A lone LF belongs to the line; only CR LF ends it.
+            if (at > from && data[at - 1] == '\r') {
+                m_lines.append(cp1251::decode(QByteArrayView(data + from, at - 1 - from)));
+                from = search;
+            }
+        }
+        return from;
+    }
+
+    // Adds what is left at the end of the file as its last line: a final line without
+    // CR LF still counts, nothing left is no line.
+    void finish(QByteArrayView rest) {
+        if (!rest.isEmpty())
+            m_lines.append(cp1251::decode(rest));
+    }
+
+private:
+    QStringList& m_lines;
 };
 
-LineEnd findLineEnd(const char* data, qsizetype size, qsizetype from) {
-    qsizetype search = from;
-    while (search < size) {
-        const void* hit = std::memchr(data + search, '\n', static_cast<size_t>(size - search));
-        if (hit == nullptr)
-            break;
-        const qsizetype at = static_cast<const char*>(hit) - data;
-        // A lone LF belongs to the line; only CR LF ends it.
-        if (at > from && data[at - 1] == '\r')
-            return {at - 1 - from, at + 1};
-        search = at + 1;
-    }
-    return {size - from, size};
-}
+// Bytes read from a file at a time.
+constexpr qsizetype pieceSize = 64 * 1024;
 
 } // namespace
 
 QStringList parseLines(QByteArrayView bytes) {
-    const char* data = bytes.data();
-    const qsizetype size = bytes.size();
     QStringList lines;
-    qsizetype from = 0;
-    while (from < size) {
-        const LineEnd end = findLineEnd(data, size, from);
-        lines.append(cp1251::decode(QByteArrayView(data + from, end.length)));
-        from = end.next;
-    }
+    LineCutter cutter(lines);
+    cutter.finish(bytes.sliced(cutter.cutWholeLines(bytes)));
     return lines;
 }
 
@@ -208,99 +207,122 @@ Result<FileLines> readAll(const QString& path) {
             return FileLines{};
         return failure(Action::Read, path, code, &file);
     }
-    const QByteArray bytes = file.readAll();
-    if (file.error() != QFileDevice::NoError) {
-        const int code = errno;
-        return failure(Action::Read, path, code, &file);
+    // Read in pieces, each cut into lines at once: the whole file is never held as
+    // bytes beside its text. A line cut by the end of a piece waits for the next one.
+    FileLines result{true, {}};
+    LineCutter cutter(result.lines);
+    QByteArray piece(pieceSize, Qt::Uninitialized);
+    qsizetype carried = 0;
+    for (;;) {
+        if (carried == piece.size())
+            piece.resize(piece.size() * 2); // a line longer than a piece
+        const qint64 got = file.read(piece.data() + carried, piece.size() - carried);
+        if (got < 0) {
+            const int code = errno;
+            return failure(Action::Read, path, code, &file);
+        }
+        if (got == 0)
+            break;
+        const qsizetype filled = carried + got;
+        const qsizetype used = cutter.cutWholeLines(QByteArrayView(piece.constData(), filled));
+        carried = filled - used;
+        std::memmove(piece.data(), piece.constData() + used, static_cast<size_t>(carried));
     }
-    return FileLines{true, parseLines(bytes)};
+    cutter.finish(QByteArrayView(piece.constData(), carried));
+    return result;
 }
 
-Status appendLine(const QString& path, const QString& line) {
-    if (QFileInfo(path).isDir())
-        return failure(Action::Append, path, EISDIR, nullptr);
-    QByteArray bytes;
-    bytes.reserve(line.size() + 4);
-    bytes += crlf; // the mend, cut off below when the file does not need it
-    const QString fault = appendLineBytes(line, 0, bytes);
-    if (!fault.isEmpty())
-        return withReason(Action::Append, path, fault);
+namespace {
 
-    QFile file(path);
-    const bool existed = file.exists();
-    if (!file.open(QIODevice::ReadWrite | QIODevice::Unbuffered)) {
-        const int code = errno;
-        return failure(Action::Append, path, code, &file);
-    }
-    // A device (a pipe, /dev/full) has no end to look at or go back to.
-    const bool device = file.isSequential();
-    const qint64 oldSize = device ? 0 : file.size();
-    qsizetype mend = 0;
-    if (oldSize > 0) {
-        const qint64 tailSize = qMin<qint64>(oldSize, 2);
-        if (!file.seek(oldSize - tailSize)) {
-            const int code = errno;
-            return failure(Action::Append, path, code, &file);
-        }
-        const QByteArray tail = file.read(tailSize);
-        if (tail.size() != tailSize) {
-            const int code = errno;
-            return failure(Action::Append, path, code, &file);
-        }
-        // A hand-edited last line may lack its CR LF, or keep only the CR.
-        if (!tail.endsWith(crlf))
-            mend = tail.endsWith('\r') ? 1 : 2;
-    }
-    const QByteArrayView toWrite = QByteArrayView(bytes).sliced(2 - mend);
-    if (!device && !file.seek(oldSize)) {
-        const int code = errno;
-        return failure(Action::Append, path, code, &file);
-    }
-    // One write of the whole line; on failure the partial tail is cut off again and a
-    // file this call created is removed, so the file is as it was.
-    if (file.write(toWrite.data(), toWrite.size()) != toWrite.size()) {
-        const int code = errno;
-        Error error = failure(Action::Append, path, code, &file);
-        if (!existed)
-            file.remove();
-        else if (!device)
-            file.resize(oldSize);
-        return error;
-    }
-    file.close();
-    return {};
-}
-
-Status rewriteAll(const QString& path, const QStringList& lines) {
-    const QFileInfo info(path);
-    if (info.isDir())
-        return failure(Action::Rewrite, path, EISDIR, nullptr);
-    Result<QByteArray> bytes = encodeLines(lines);
-    if (!bytes)
-        return withReason(Action::Rewrite, path, bytes.error());
-
+// Puts bytes in place of the file at path in one atomic step (see rewriteAll()).
+Status replaceFile(Action action, const QString& path, const QFileInfo& info,
+                   const QByteArray& bytes) {
     // A read-only file stays read-only: the atomic replace would otherwise overwrite it.
     if (info.exists() && !info.isWritable())
-        return failure(Action::Rewrite, path, EACCES, nullptr);
+        return failure(action, path, EACCES, nullptr);
     // No direct-write fallback: writing in place could tear the file, so a folder that
     // does not allow the new file beside the old one is reported instead.
     QSaveFile file(path);
     file.setDirectWriteFallback(false);
     if (!file.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
         const int code = errno;
-        return failure(Action::Rewrite, path, code, &file);
+        return failure(action, path, code, &file);
     }
-    if (file.write(bytes.value()) != bytes->size()) {
+    if (file.write(bytes) != bytes.size()) {
         const int code = errno;
-        Error error = failure(Action::Rewrite, path, code, &file);
+        Error error = failure(action, path, code, &file);
         file.cancelWriting();
         return error;
     }
     if (!file.commit()) {
         const int code = errno;
-        return failure(Action::Rewrite, path, code, &file);
+        return failure(action, path, code, &file);
     }
     return {};
+}
+
+// Writes the bytes to a device such as /dev/full, which has no end to look at and
+// nothing to replace.
+Status writeToDevice(const QString& path, QByteArrayView bytes) {
+    QFile device(path);
+    if (!device.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
+        const int code = errno;
+        return failure(Action::Append, path, code, &device);
+    }
+    if (device.write(bytes.data(), bytes.size()) != bytes.size()) {
+        const int code = errno;
+        return failure(Action::Append, path, code, &device);
+    }
+    return {};
+}
+
+} // namespace
+
+Status appendLine(const QString& path, const QString& line) {
+    const QFileInfo info(path);
+    if (info.isDir())
+        return failure(Action::Append, path, EISDIR, nullptr);
+    QByteArray lineBytes;
+    lineBytes.reserve(line.size() + 2);
+    const QString fault = appendLineBytes(line, 0, lineBytes);
+    if (!fault.isEmpty())
+        return withReason(Action::Append, path, fault);
+    if (info.exists() && !info.isFile())
+        return writeToDevice(path, lineBytes);
+
+    // Not written in place: a kill in the middle of a write may cut it short, and the
+    // rest of the line would then be lost and the next one run into it. The old content
+    // and the line replace the file at once, as rewriteAll() does.
+    QByteArray bytes;
+    if (info.exists()) {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly)) {
+            const int code = errno;
+            return failure(Action::Append, path, code, &file);
+        }
+        const qint64 oldSize = file.size();
+        bytes.reserve(oldSize + 2 + lineBytes.size());
+        bytes.resize(oldSize);
+        if (file.read(bytes.data(), oldSize) != oldSize) {
+            const int code = errno;
+            return failure(Action::Append, path, code, &file);
+        }
+        // A hand-edited last line may lack its CR LF, or keep only the CR.
+        if (!bytes.isEmpty() && !bytes.endsWith(crlf))
+            bytes += bytes.endsWith('\r') ? QByteArrayView("\n") : QByteArrayView(crlf);
+    }
+    bytes += lineBytes;
+    return replaceFile(Action::Append, path, info, bytes);
+}
+
+Status rewriteAll(const QString& path, const QStringList& lines) {
+    const QFileInfo info(path);
+    if (info.isDir())
+        return failure(Action::Rewrite, path, EISDIR, nullptr);
+    const Result<QByteArray> bytes = encodeLines(lines);
+    if (!bytes)
+        return withReason(Action::Rewrite, path, bytes.error());
+    return replaceFile(Action::Rewrite, path, info, *bytes);
 }
 
 } // namespace kvitor

@@ -167,45 +167,33 @@ const QString tooLarge = u"наибольший размер"_s;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RecordFileFailure,
+    // clang-format off
     ::testing::Values(
         FailureCase{"appendToReadOnlyFile", Operation::Append, 0755, 0444, {}, readOnlyFile},
         FailureCase{"rewriteReadOnlyFile", Operation::Rewrite, 0755, 0444, {}, readOnlyFile},
-        FailureCase{
-            "appendFirstRecordInUnwritableFolder", Operation::Append, 0555, {}, {}, readOnlyFolder},
-        FailureCase{"rewriteMissingFileInUnwritableFolder",
-                    Operation::Rewrite,
-                    0555,
-                    {},
-                    {},
+        FailureCase{"appendFirstRecordInUnwritableFolder", Operation::Append, 0555, {}, {},
+                    readOnlyFolder},
+        FailureCase{"rewriteMissingFileInUnwritableFolder", Operation::Rewrite, 0555, {}, {},
                     readOnlyFolder},
         // The file itself may be written, but the new content cannot be put beside it.
-        FailureCase{"rewriteWritableFileInUnwritableFolder",
-                    Operation::Rewrite,
-                    0555,
-                    0644,
-                    {},
+        FailureCase{"appendToWritableFileInUnwritableFolder", Operation::Append, 0555, 0644, {},
                     readOnlyFolder},
-        FailureCase{
-            "readUnreadableFile", Operation::Read, 0755, 0200, {}, u"нет прав на чтение файла"_s},
+        FailureCase{"rewriteWritableFileInUnwritableFolder", Operation::Rewrite, 0555, 0644, {},
+                    readOnlyFolder},
+        FailureCase{"readUnreadableFile", Operation::Read, 0755, 0200, {},
+                    u"нет прав на чтение файла"_s},
         // A folder that may not be searched must not pass for a missing file.
-        FailureCase{"readInUnsearchableFolder",
-                    Operation::Read,
-                    0644,
-                    0644,
-                    {},
+        FailureCase{"readInUnsearchableFolder", Operation::Read, 0644, 0644, {},
                     u"нет доступа к папке программы"_s},
-        FailureCase{"appendInUnsearchableFolder",
-                    Operation::Append,
-                    0644,
-                    0644,
-                    {},
+        FailureCase{"appendInUnsearchableFolder", Operation::Append, 0644, 0644, {},
                     u"нет доступа к папке программы"_s},
-        // Room for five more bytes: the line is cut off inside and must be taken back.
+        // Room for five more bytes than the old content: the new content does not fit.
         FailureCase{"appendOnFullDisk", Operation::Append, 0755, 0644,
                     static_cast<rlim_t>(oldContent.size() + 5), tooLarge},
         FailureCase{"appendFirstRecordOnFullDisk", Operation::Append, 0755, {}, 5, tooLarge},
         FailureCase{"rewriteOnFullDisk", Operation::Rewrite, 0755, 0644,
                     static_cast<rlim_t>(oldContent.size() + 5), tooLarge}),
+    // clang-format on
     [](const ::testing::TestParamInfo<FailureCase>& param) {
         return std::string(param.param.name);
     });

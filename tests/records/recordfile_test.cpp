@@ -218,3 +218,48 @@ TEST(RecordFile, linesThatCannotBeStored_areRefusedBeforeAnythingIsWritten) {
         EXPECT_TRUE(filesIn(empty).isEmpty());
     }
 }
+
+TEST(RecordFile, leftoverOfAKilledRewrite_isIgnoredAndKept) {
+    // What a rewrite killed while naming its temporary file leaves beside the file.
+    test::TempProgramDir dir;
+    const QString leftover = u"bank.pd4.Ab12Cd"_s;
+    dir.write(leftover, "1;half-written\r\n2;");
+    dir.write(bankFile, "1;a\r\n");
+    const QString path = dir.path(bankFile);
+
+    Result<FileLines> read = readAll(path);
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ(read->lines, QStringList{u"1;a"_s});
+    ASSERT_TRUE(appendLine(path, u"2;b"_s).ok());
+    ASSERT_TRUE(rewriteAll(path, {u"1;a"_s, u"2;b"_s, u"3;c"_s}).ok());
+    EXPECT_EQ(dir.read(bankFile), "1;a\r\n2;b\r\n3;c\r\n");
+    EXPECT_EQ(dir.read(leftover), "1;half-written\r\n2;") << "not ours to delete";
+    EXPECT_EQ(filesIn(dir), (QStringList{bankFile, leftover}));
+}
+
+TEST(RecordFile, readAll_ofALargeFile_cutsLinesAcrossItsReads) {
+    // The file is read in pieces of 64 KiB: a first line whose CR LF lies just before, on
+    // and just after the end of the first piece, then lines of many lengths, a line longer
+    // than two pieces with a lone LF at its end, and a last line without CR LF.
+    QStringList rest;
+    QByteArray restBytes;
+    for (int length = 1; restBytes.size() < 300000; length = (length * 7 + 13) % 3001) {
+        rest.append(QString(length, u'Ж'));
+        restBytes += QByteArray(length, '\xC6') + "\r\n";
+    }
+    rest.append(QString(150000, u'ё') + u"\n"_s);
+    restBytes += QByteArray(150000, '\xB8') + "\n\r\n";
+    rest.append(u"последняя"_s);
+    restBytes += "\xEF\xEE\xF1\xEB\xE5\xE4\xED\xFF\xFF";
+
+    test::TempProgramDir dir;
+    for (qsizetype first = 65532; first <= 65537; ++first) {
+        SCOPED_TRACE(first);
+        dir.write(bankFile, QByteArray(first, 'x') + "\r\n" + restBytes);
+        const Result<FileLines> read = readAll(dir.path(bankFile));
+        ASSERT_TRUE(read.ok());
+        ASSERT_EQ(read->lines.size(), rest.size() + 1);
+        EXPECT_EQ(read->lines.first(), QString(first, u'x'));
+        EXPECT_EQ(read->lines.mid(1), rest);
+    }
+}
