@@ -125,10 +125,15 @@ BENCHMARK(BM_rewritePerLine)->Unit(benchmark::kMillisecond);
 class RatioReporter : public benchmark::ConsoleReporter {
 public:
     void ReportRuns(const std::vector<Run>& runs) override {
+        // The median when the runs are repeated, else the one run.
         for (const Run& run : runs) {
-            if (run.iterations > 0 && !run.error_occurred)
-                m_seconds[run.benchmark_name()] =
+            const bool median = run.run_type == Run::RT_Aggregate && run.aggregate_name == "median";
+            if (run.run_type == Run::RT_Aggregate && !median)
+                continue;
+            if (run.iterations > 0 && !run.error_occurred) {
+                m_seconds[run.run_name.function_name] =
                     run.real_accumulated_time / static_cast<double>(run.iterations);
+            }
         }
         ConsoleReporter::ReportRuns(runs);
     }
