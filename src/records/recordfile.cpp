@@ -35,7 +35,8 @@ QString explainFailure(Action action, const QString& path, int systemError,
     case ENOSPC:
         return u"на диске нет свободного места"_s;
     case EFBIG:
-        return u"файл превысил наибольший размер, который допускают диск или система"_s;
+        return u"файл получился бы больше наибольшего размера, "
+               u"который допускают диск или система"_s;
 #ifdef EDQUOT
     case EDQUOT:
         return u"исчерпана дисковая квота"_s;

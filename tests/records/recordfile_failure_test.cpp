@@ -163,7 +163,7 @@ TEST_P(RecordFileFailure, reachesTheCallerAndLeavesTheFileAsItWas) {
 
 const QString readOnlyFile = u"файл доступен только для чтения"_s;
 const QString readOnlyFolder = u"нет прав на запись в папку программы"_s;
-const QString tooLarge = u"наибольший размер"_s;
+const QString tooLarge = u"больше наибольшего размера"_s;
 
 INSTANTIATE_TEST_SUITE_P(
     Cases, RecordFileFailure,
