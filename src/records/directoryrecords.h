@@ -45,7 +45,7 @@ std::optional<int> parseKey(QStringView field);
 //   field and asks to correct or delete the last line.
 // - A last key of maxKey: a refusal saying the directory is full, since the next key
 //   would pass the limit.
-// A refusal never gives a key, so no wrong or repeated key is ever written.
+// A refusal gives no key at all, so a hand-edited last line never yields a wrong key.
 Result<int> nextKey(const QString& lastLine);
 
 } // namespace kvitor
