@@ -23,4 +23,9 @@ qsizetype firstUnencodable(QStringView text);
 // becomes '?'. Callers check with firstUnencodable() first.
 QByteArray encode(QStringView text);
 
+// Appends the bytes of the text to out when every character canEncode() and gives -1;
+// otherwise appends nothing and gives the position of the first character it cannot hold.
+// With refuseLineBreaks, CR and LF count as characters it cannot hold (for a record line).
+qsizetype appendEncoded(QStringView text, QByteArray& out, bool refuseLineBreaks = false);
+
 } // namespace kvitor::cp1251

@@ -6,15 +6,15 @@ namespace kvitor {
 
 using namespace Qt::Literals::StringLiterals;
 
-std::optional<int> parseKey(QStringView field)
-{
-    if (field.isEmpty() || field.size() > 10)
+std::optional<int> parseKey(QStringView field) {
+    if (field.isEmpty())
         return std::nullopt;
     int value = 0;
     for (const QChar c : field) {
         if (c < QLatin1Char('0') || c > QLatin1Char('9'))
             return std::nullopt;
         value = value * 10 + (c.unicode() - u'0');
+        // Checked at every digit, so any run of leading zeros is fine and nothing overflows.
         if (value > maxKey)
             return std::nullopt;
     }
@@ -23,8 +23,7 @@ std::optional<int> parseKey(QStringView field)
     return value;
 }
 
-Result<int> nextKey(const QString& lastLine)
-{
+Result<int> nextKey(const QString& lastLine) {
     const QStringList fields = splitFields(lastLine);
     if (fields.isEmpty())
         return 1;

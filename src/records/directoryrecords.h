@@ -30,14 +30,22 @@ struct PaymentTypeRecord {
     enum Field { Key, PaymentName, Kbk, FieldCount };
 };
 
-// A key as stored: a whole number from 1 to maxKey in decimal digits (leading zeros
-// are tolerated). Nothing for any other text.
+// A key as stored: a whole number from 1 to maxKey in the decimal digits 0-9, leading
+// zeros tolerated ("007" is 7). Nothing for any other text: empty, a sign ("+5", "-1"),
+// a blank anywhere (" 5"), any other character ("5a", "abc"), 0, or more than maxKey.
 std::optional<int> parseKey(QStringView field);
 
-// The key for a new record from the last line of the directory's list (an empty
-// text for an empty list): 1 after an empty line, else the last key plus one.
-// Refuses, with a message for the user, a last line whose key is not a whole number
-// from 1 to maxKey (a hand-edited file) and a key that would pass maxKey.
+// The key for a new record from the last line of the directory's list (an empty text
+// for an empty list). Only that line is looked at, not the largest key in the file, so
+// the key of a deleted last line is given again.
+// - An empty line (no fields): 1.
+// - A first field that parseKey() accepts and that is below maxKey: that key plus one.
+// - A first field that parseKey() refuses (a hand-edited file: "abc", "0", "-1",
+//   "32768", an empty first field as in ";name"): a refusal whose message shows the
+//   field and asks to correct or delete the last line.
+// - A last key of maxKey: a refusal saying the directory is full, since the next key
+//   would pass the limit.
+// A refusal gives no key at all, so a hand-edited last line never yields a wrong key.
 Result<int> nextKey(const QString& lastLine);
 
 } // namespace kvitor

@@ -4,8 +4,7 @@
 
 namespace kvitor {
 
-QStringList PaymentRecord::fields() const
-{
+QStringList PaymentRecord::fields() const {
     return {QString::number(recipientIndex),
             QString::number(bankIndex),
             QString::number(paymentTypeIndex),
@@ -20,8 +19,7 @@ QStringList PaymentRecord::fields() const
             total};
 }
 
-QString PaymentRecord::toLine() const
-{
+QString PaymentRecord::toLine() const {
     return joinFields(fields());
 }
 

@@ -27,14 +27,16 @@ struct FieldFault {
         NotInCodePage, // holds a character that Windows-1251 cannot hold
     };
     Kind kind;
-    qsizetype position; // of the first offending character in the value
-    QChar character;
+    qsizetype position;     // of the first offending character in the value
+    QChar character;        // the first UTF-16 unit there
+    char32_t codePoint = 0; // the whole character there (a surrogate pair gives one)
 };
 
 // The first reason why the value would be stored wrongly, or nothing when it is safe.
 std::optional<FieldFault> findFieldFault(QStringView value);
 
-// A message for the user naming the box by its caption and the offending character.
+// A message for the user naming the box by its caption and the offending character;
+// it ends by asking for the value to be corrected, since nothing has been written.
 QString describeFieldFault(const QString& fieldCaption, const FieldFault& fault);
 
 } // namespace kvitor

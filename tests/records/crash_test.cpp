@@ -1,0 +1,211 @@
+// A writer killed at any moment leaves a whole file: rewriteAll leaves the old content
+// or the new one, appendLine a file of whole lines. The writer is a separate program
+// (records_crash_writer) started and killed with SIGKILL many times at random moments.
+
+#include "crashfixture.h"
+#include "records/recordfile.h"
+#include "tempprogramdir.h"
+
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
+
+#include <algorithm>
+#include <chrono>
+#include <gtest/gtest.h>
+#include <random>
+#include <signal.h>
+#include <sys/wait.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace kvitor;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr int kills = 300;
+
+// The crash writer, started with the arguments, after it has said that it is writing.
+class Writer {
+public:
+    explicit Writer(const std::vector<std::string>& arguments) {
+        int channel[2];
+        if (pipe(channel) != 0)
+            return;
+        m_pid = fork();
+        if (m_pid == 0) {
+            dup2(channel[1], STDOUT_FILENO);
+            close(channel[0]);
+            close(channel[1]);
+            std::vector<char*> argv;
+            static char program[] = KVITOR_CRASH_WRITER;
+            argv.push_back(program);
+            for (const std::string& argument : arguments)
+                argv.push_back(const_cast<char*>(argument.c_str()));
+            argv.push_back(nullptr);
+            execv(program, argv.data());
+            _exit(127);
+        }
+        close(channel[1]);
+        char ready = 0;
+        m_started = read(channel[0], &ready, 1) == 1 && ready == 'r';
+        close(channel[0]);
+    }
+
+    ~Writer() {
+        if (m_pid > 0)
+            kill();
+    }
+
+    bool started() const { return m_started; }
+
+    // Kills the writer and gives true when the kill, not the writer, ended it.
+    bool kill() {
+        ::kill(m_pid, SIGKILL);
+        int status = 0;
+        waitpid(m_pid, &status, 0);
+        m_pid = -1;
+        return WIFSIGNALED(status) && WTERMSIG(status) == SIGKILL;
+    }
+
+private:
+    pid_t m_pid = -1;
+    bool m_started = false;
+};
+
+QByteArray bytesOf(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+} // namespace
+
+struct RewriteKills {
+    int seenA = 0;
+    int seenB = 0;
+    int torn = 0;
+    QString firstTorn;
+    int leftovers = 0;
+};
+
+// Starts the writer in the mode again and again on a file holding content A, kills it at
+// a random moment within a few rewrites, and sorts what each kill left behind.
+RewriteKills killRewriter(const char* mode, int rounds) {
+    RewriteKills result;
+    const QStringList contentA = test::crash::content(false);
+    const QStringList contentB = test::crash::content(true);
+    const QByteArray bytesA = serializeLines(contentA).value();
+    const QByteArray bytesB = serializeLines(contentB).value();
+
+    test::TempProgramDir dir;
+    const QString path = dir.path(u"polplat.pd4"_s);
+    const QString fileA = dir.path(u"a.txt"_s);
+    const QString fileB = dir.path(u"b.txt"_s);
+    dir.write(u"b.txt"_s, bytesB);
+    // How long one rewrite takes here, to spread the kills over a few of them.
+    QElapsedTimer timer;
+    timer.start();
+    EXPECT_TRUE(rewriteAll(fileA, contentA).ok());
+    const qint64 rewriteMicroseconds = std::clamp<qint64>(timer.nsecsElapsed() / 1000, 200, 20000);
+    EXPECT_TRUE(rewriteAll(path, contentA).ok());
+
+    std::mt19937 random(20261222);
+    std::uniform_int_distribution<qint64> delay(0, 3 * rewriteMicroseconds);
+    const QDir folder(dir.dir().path());
+    for (int round = 0; round < rounds; ++round) {
+        Writer writer({mode, path.toStdString(), fileA.toStdString(), fileB.toStdString()});
+        if (!writer.started()) {
+            ADD_FAILURE() << "the writer did not start in round " << round;
+            break;
+        }
+        std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+        if (!writer.kill()) {
+            ADD_FAILURE() << "the writer ended by itself in round " << round;
+            break;
+        }
+
+        const QByteArray bytes = bytesOf(path);
+        const bool isA = bytes == bytesA;
+        const bool isB = bytes == bytesB;
+        result.seenA += isA;
+        result.seenB += isB;
+        if (!isA && !isB) {
+            if (result.torn++ == 0)
+                result.firstTorn = u"round %1: %2 bytes"_s.arg(round).arg(bytes.size());
+            QFile::remove(path);
+            EXPECT_TRUE(rewriteAll(path, contentA).ok());
+            continue;
+        }
+
+        // Qt writes into an unnamed temporary file where it can, but a kill while it
+        // names it leaves it beside the record file; a reader must not notice it.
+        const QStringList leftovers =
+            folder.entryList({u"polplat.pd4?*"_s}, QDir::Files | QDir::Hidden);
+        if (!leftovers.isEmpty()) {
+            ++result.leftovers;
+            const Result<FileLines> read = readAll(path);
+            EXPECT_TRUE(read.ok() && read->lines == (isA ? contentA : contentB))
+                << "round " << round;
+            for (const QString& leftover : leftovers)
+                QFile::remove(folder.filePath(leftover));
+        }
+    }
+    return result;
+}
+
+TEST(CrashSafety, killedRewrite_leavesTheOldContentOrTheNewOneWhole) {
+    const RewriteKills result = killRewriter("rewrite", kills);
+    EXPECT_EQ(result.torn, 0) << "first torn file: " << result.firstTorn.toStdString();
+    // Kills before and after finished rewrites alike, or they did not hit what matters.
+    EXPECT_GT(result.seenA, kills / 10);
+    EXPECT_GT(result.seenB, kills / 10);
+}
+
+TEST(CrashSafety, killedInPlaceWrite_isSeenTorn) {
+    // The same kills on a writer that overwrites in place: the check above must catch it.
+    const RewriteKills result = killRewriter("overwrite", 30);
+    EXPECT_GT(result.torn, 0);
+}
+
+TEST(CrashSafety, killedAppend_leavesOnlyWholeLines) {
+    test::TempProgramDir dir;
+    const QString path = dir.path(u"platezhi.pd4"_s);
+    // How long one append takes here, to spread the kills over a few of them.
+    QElapsedTimer timer;
+    timer.start();
+    for (int index = 0; index < 10; ++index)
+        ASSERT_TRUE(appendLine(path, test::crash::appendedLine(index)).ok());
+    const qint64 appendMicroseconds = std::clamp<qint64>(timer.nsecsElapsed() / 10000, 50, 10000);
+    std::mt19937 random(20261223);
+    std::uniform_int_distribution<qint64> delay(0, 6 * appendMicroseconds);
+    qsizetype checkedSize = QFileInfo(path).size();
+    int nextIndex = 10;
+    int killedAfterWriting = 0;
+    for (int round = 0; round < kills; ++round) {
+        Writer writer({"append", path.toStdString(), std::to_string(nextIndex)});
+        ASSERT_TRUE(writer.started()) << "round " << round;
+        std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
+        ASSERT_TRUE(writer.kill()) << "the writer ended by itself in round " << round;
+
+        // Only what this writer added is new; it must be the next lines, each whole.
+        const QByteArray bytes = bytesOf(path);
+        ASSERT_GE(bytes.size(), checkedSize) << "round " << round;
+        const QByteArray added = bytes.sliced(checkedSize);
+        ASSERT_TRUE(added.isEmpty() || added.endsWith("\r\n"))
+            << "round " << round << ": the last line is cut off";
+        const QStringList lines = parseLines(added);
+        for (const QString& line : lines) {
+            ASSERT_EQ(line, test::crash::appendedLine(nextIndex)) << "round " << round;
+            ++nextIndex;
+        }
+        killedAfterWriting += !lines.isEmpty();
+        checkedSize = bytes.size();
+    }
+    const Result<FileLines> read = readAll(path);
+    ASSERT_TRUE(read.ok());
+    ASSERT_EQ(read->lines.size(), nextIndex);
+    EXPECT_EQ(read->lines.last(), test::crash::appendedLine(nextIndex - 1));
+    EXPECT_GT(killedAfterWriting, kills / 4) << "too few writers were killed after they had begun";
+}

@@ -1,0 +1,226 @@
+// Failures of the file system reach the caller with a reason and leave the file as it
+// was. The tests run as root on CI, where permissions stop nobody, so each case runs
+// its operation in a forked child that first drops to an unprivileged user; a full disk
+// is a real one: the child's file size limit, or /dev/full.
+
+#include "records/recordfile.h"
+#include "tempprogramdir.h"
+
+#include <QDir>
+#include <QFile>
+
+#include <csignal>
+#include <fcntl.h>
+#include <functional>
+#include <grp.h>
+#include <gtest/gtest.h>
+#include <optional>
+#include <sys/resource.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+using namespace kvitor;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+constexpr uid_t unprivileged = 65534; // nobody
+
+struct ChildOutcome {
+    bool ok = false;
+    QString message;
+};
+
+// Runs the operation in a forked child: as the unprivileged user when the test runs as
+// root, and under a file size limit when one is given. The child sends the outcome back
+// through a pipe.
+ChildOutcome runInChild(const std::function<Status()>& operation,
+                        std::optional<rlim_t> fileSizeLimit = std::nullopt) {
+    int channel[2];
+    if (pipe(channel) != 0)
+        ADD_FAILURE() << "pipe failed";
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        if (fileSizeLimit) {
+            std::signal(SIGXFSZ, SIG_IGN); // so that the write fails with EFBIG instead
+            const rlimit limit{*fileSizeLimit, *fileSizeLimit};
+            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
+                _exit(90);
+        }
+        if (geteuid() == 0) {
+            if (setgroups(0, nullptr) != 0 ||
+                setresgid(unprivileged, unprivileged, unprivileged) != 0 ||
+                setresuid(unprivileged, unprivileged, unprivileged) != 0 || geteuid() == 0)
+                _exit(91);
+        }
+        const Status status = operation();
+        const QByteArray message = status.error().toUtf8();
+        qsizetype sent = 0;
+        while (sent < message.size()) {
+            const ssize_t n = write(channel[1], message.constData() + sent,
+                                    static_cast<size_t>(message.size() - sent));
+            if (n <= 0)
+                _exit(92);
+            sent += n;
+        }
+        _exit(status.ok() ? 0 : 1);
+    }
+    close(channel[1]);
+    QByteArray message;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(channel[0], buffer, sizeof buffer)) > 0)
+        message.append(buffer, n);
+    close(channel[0]);
+    int waitStatus = 0;
+    waitpid(child, &waitStatus, 0);
+    if (!WIFEXITED(waitStatus) || WEXITSTATUS(waitStatus) > 1) {
+        ADD_FAILURE() << "the child could not run the operation, status " << waitStatus;
+        return {};
+    }
+    return {WEXITSTATUS(waitStatus) == 0, QString::fromUtf8(message)};
+}
+
+// Makes the path belong to the user the child runs as, with the given mode.
+void handOver(const QString& path, mode_t mode) {
+    const QByteArray native = QFile::encodeName(path);
+    if (geteuid() == 0 && chown(native.constData(), unprivileged, unprivileged) != 0)
+        ADD_FAILURE() << "chown failed for " << native.constData();
+    if (chmod(native.constData(), mode) != 0)
+        ADD_FAILURE() << "chmod failed for " << native.constData();
+}
+
+enum class Operation { Read, Append, Rewrite };
+
+Status perform(Operation operation, const QString& path) {
+    switch (operation) {
+    case Operation::Read: {
+        const Result<FileLines> read = readAll(path);
+        return read.ok() ? Status{} : Status{Error{read.error()}};
+    }
+    case Operation::Append:
+        return appendLine(path, u"3;Новый банк с длинным названием;044525225"_s);
+    case Operation::Rewrite:
+        return rewriteAll(path, {u"1;Сбербанк"_s, u"2;Новое содержимое файла, длиннее старого"_s});
+    }
+    return {};
+}
+
+QStringList entries(const QString& folder) {
+    return QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot);
+}
+
+struct FailureCase {
+    const char* name;
+    Operation operation;
+    mode_t folderMode;
+    std::optional<mode_t> fileMode;  // nothing: the file is missing
+    std::optional<rlim_t> sizeLimit; // bytes the child may make a file
+    QString reason;
+};
+
+class RecordFileFailure : public ::testing::TestWithParam<FailureCase> {};
+
+const QByteArray oldContent = "1;\xD1\xE1\xE5\xF0\xE1\xE0\xED\xEA\r\n2;\xC2\xD2\xC1\r\n";
+
+TEST_P(RecordFileFailure, reachesTheCallerAndLeavesTheFileAsItWas) {
+    const FailureCase& c = GetParam();
+    test::TempProgramDir temp;
+    handOver(temp.dir().path(), 0755);
+    const QString folder = temp.path(u"program"_s);
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString path = folder + u"/bank.pd4"_s;
+    if (c.fileMode) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(oldContent), oldContent.size());
+        file.close();
+        handOver(path, *c.fileMode);
+    }
+    handOver(folder, c.folderMode);
+    const QStringList before = entries(folder);
+
+    const ChildOutcome outcome =
+        runInChild([&] { return perform(c.operation, path); }, c.sizeLimit);
+
+    ASSERT_FALSE(outcome.ok) << "the operation succeeded";
+    EXPECT_TRUE(outcome.message.contains(u"«bank.pd4»"_s)) << outcome.message.toStdString();
+    EXPECT_TRUE(outcome.message.contains(c.reason)) << outcome.message.toStdString();
+    if (c.operation != Operation::Read) {
+        EXPECT_TRUE(outcome.message.contains(u"Файл не изменён."_s))
+            << outcome.message.toStdString();
+    }
+    chmod(QFile::encodeName(folder).constData(), 0755);
+    EXPECT_EQ(entries(folder), before) << "no file was created or left behind";
+    if (c.fileMode) {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        EXPECT_EQ(file.readAll(), oldContent);
+    }
+}
+
+const QString readOnlyFile = u"файл доступен только для чтения"_s;
+const QString readOnlyFolder = u"нет прав на запись в папку программы"_s;
+const QString tooLarge = u"больше наибольшего размера"_s;
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, RecordFileFailure,
+    // clang-format off
+    ::testing::Values(
+        FailureCase{"appendToReadOnlyFile", Operation::Append, 0755, 0444, {}, readOnlyFile},
+        FailureCase{"rewriteReadOnlyFile", Operation::Rewrite, 0755, 0444, {}, readOnlyFile},
+        FailureCase{"appendFirstRecordInUnwritableFolder", Operation::Append, 0555, {}, {},
+                    readOnlyFolder},
+        FailureCase{"rewriteMissingFileInUnwritableFolder", Operation::Rewrite, 0555, {}, {},
+                    readOnlyFolder},
+        // The file itself may be written, but the new content cannot be put beside it.
+        FailureCase{"appendToWritableFileInUnwritableFolder", Operation::Append, 0555, 0644, {},
+                    readOnlyFolder},
+        FailureCase{"rewriteWritableFileInUnwritableFolder", Operation::Rewrite, 0555, 0644, {},
+                    readOnlyFolder},
+        FailureCase{"readUnreadableFile", Operation::Read, 0755, 0200, {},
+                    u"нет прав на чтение файла"_s},
+        // A folder that may not be searched must not pass for a missing file.
+        FailureCase{"readInUnsearchableFolder", Operation::Read, 0644, 0644, {},
+                    u"нет доступа к папке программы"_s},
+        FailureCase{"appendInUnsearchableFolder", Operation::Append, 0644, 0644, {},
+                    u"нет доступа к папке программы"_s},
+        // Room for five more bytes than the old content: the new content does not fit.
+        FailureCase{"appendOnFullDisk", Operation::Append, 0755, 0644,
+                    static_cast<rlim_t>(oldContent.size() + 5), tooLarge},
+        FailureCase{"appendFirstRecordOnFullDisk", Operation::Append, 0755, {}, 5, tooLarge},
+        FailureCase{"rewriteOnFullDisk", Operation::Rewrite, 0755, 0644,
+                    static_cast<rlim_t>(oldContent.size() + 5), tooLarge}),
+    // clang-format on
+    [](const ::testing::TestParamInfo<FailureCase>& param) {
+        return std::string(param.param.name);
+    });
+
+TEST(RecordFileFailure, folderInPlaceOfTheFile_isReportedForEveryOperation) {
+    test::TempProgramDir temp;
+    handOver(temp.dir().path(), 0755);
+    ASSERT_TRUE(QDir().mkdir(temp.path(u"bank.pd4"_s)));
+    ASSERT_TRUE(QDir().mkdir(temp.path(u"bank.pd4/inside"_s)));
+    for (const Operation operation : {Operation::Read, Operation::Append, Operation::Rewrite}) {
+        const ChildOutcome outcome =
+            runInChild([&] { return perform(operation, temp.path(u"bank.pd4"_s)); });
+        ASSERT_FALSE(outcome.ok);
+        EXPECT_TRUE(outcome.message.contains(u"«bank.pd4»"_s)) << outcome.message.toStdString();
+        EXPECT_TRUE(outcome.message.contains(u"папка"_s)) << outcome.message.toStdString();
+    }
+    EXPECT_EQ(entries(temp.path(u"bank.pd4"_s)), QStringList{u"inside"_s});
+}
+
+TEST(RecordFileFailure, deviceWithoutSpace_isReportedAsAFullDisk) {
+    if (!QFile::exists(u"/dev/full"_s))
+        GTEST_SKIP() << "no /dev/full here";
+    const Status appended = appendLine(u"/dev/full"_s, u"1;Сбербанк"_s);
+    ASSERT_FALSE(appended.ok());
+    EXPECT_TRUE(appended.error().contains(u"на диске нет свободного места"_s))
+        << appended.error().toStdString();
+    EXPECT_TRUE(appended.error().contains(u"«full»"_s)) << appended.error().toStdString();
+}
+
+} // namespace
