@@ -12,8 +12,7 @@ ChildWindow::ChildWindow(const QString& objectName, const QString& caption, Fram
                          int widthTwips, int heightTwips, QWidget* parent)
     : QMdiSubWindow(parent)
     , m_content(new QWidget)
-    , m_frame(frame)
-{
+    , m_frame(frame) {
     setObjectName(objectName);
     setAttribute(Qt::WA_DeleteOnClose);
     m_content->setObjectName(objectName + QLatin1String("Content"));
@@ -29,33 +28,35 @@ ChildWindow::ChildWindow(const QString& objectName, const QString& caption, Fram
     }
 }
 
-bool ChildWindow::event(QEvent* event)
-{
-    const bool handled = QMdiSubWindow::event(event);
+bool ChildWindow::event(QEvent* event) {
+    // Decided before the base class handles the event: a deferred delete destroys the
+    // window inside QMdiSubWindow::event(), and nothing of it may be touched afterwards.
+    bool refit = false;
     if (m_frame == Frame::FixedSingle) {
         switch (event->type()) {
         case QEvent::ParentChange:
         case QEvent::StyleChange:
         case QEvent::Polish:
         case QEvent::Show:
-            fitFixedSize();
+            refit = true;
             break;
         default:
             break;
         }
     }
+    const bool handled = QMdiSubWindow::event(event);
+    if (refit)
+        fitFixedSize();
     return handled;
 }
 
-void ChildWindow::fitFixedSize()
-{
+void ChildWindow::fitFixedSize() {
     const QSize outer = m_designedSize.grownBy(contentsMargins());
     if (size() != outer || minimumSize() != outer || maximumSize() != outer)
         setFixedSize(outer);
 }
 
-void ChildWindow::setCancelButton(QAbstractButton* button)
-{
+void ChildWindow::setCancelButton(QAbstractButton* button) {
     auto* shortcut = new QShortcut(QKeySequence(Qt::Key_Escape), this);
     shortcut->setContext(Qt::WidgetWithChildrenShortcut);
     connect(shortcut, &QShortcut::activated, button, &QAbstractButton::click);
