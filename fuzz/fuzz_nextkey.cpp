@@ -9,10 +9,9 @@
 
 using namespace kvitor;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
-    const QString line = cp1251::decode(
-        QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)));
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const QString line =
+        cp1251::decode(QByteArrayView(reinterpret_cast<const char*>(data), qsizetype(size)));
     const Result<int> key = nextKey(line);
     if (!key) {
         if (key.error().isEmpty())

@@ -10,8 +10,7 @@
 
 using namespace kvitor;
 
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size)
-{
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
     const QByteArrayView bytes(reinterpret_cast<const char*>(data), qsizetype(size));
     if (cp1251::encode(cp1251::decode(bytes)) != bytes)
         std::abort();

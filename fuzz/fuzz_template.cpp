@@ -1,0 +1,115 @@
+// Opens fuzzed bytes as a template through the built-in engine, fills a few cells and
+// prints the filled copy through a fake output. The target is built twice: as a word
+// processor on .docx content and as a spreadsheet on .xlsx content. Whatever the bytes
+// (a truncated archive, missing parts, broken XML, absurd sizes), every failure comes
+// with a message, the template file is never written, and once the application has
+// quit no private folder is left behind.
+#include "printing/documentoutput.h"
+#include "printing/ooxml/ooxmlengine.h"
+
+#include <QDir>
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <cstdint>
+#include <cstdlib>
+
+using namespace kvitor;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// Accepts every copy it is handed, after checking that the copy is there.
+class CheckingOutput final : public DocumentOutput {
+public:
+    Status print(const QString& path) override {
+        if (!QFile::exists(path))
+            std::abort();
+        return {};
+    }
+    Status show(const QString& path) override { return print(path); }
+    Result<QString> convert(const QString&, const QString&, const QString&) override {
+        return Error{u"преобразование недоступно"_s};
+    }
+};
+
+void check(const Status& status) {
+    if (!status && status.error().isEmpty())
+        std::abort();
+}
+
+const QTemporaryDir& folder() {
+    static const QTemporaryDir dir;
+    return dir;
+}
+
+#ifndef KVITOR_FUZZ_SPREADSHEET
+void fillDocument(WordProcessor& app, const QString& path) {
+    const Status opened = app.openDocument(path);
+    check(opened);
+    if (opened) {
+        check(app.setCellText(1, 1, 1, u"Получатель"_s));
+        check(app.setCellText(1, 3, 2, u"1234,56"_s));
+        check(app.setCellText(2, 7, 4, u"ИНН"_s));
+        check(app.printOut());
+        check(app.closeDocument());
+    }
+    check(app.quit());
+}
+
+#else
+void fillWorkbook(Spreadsheet& app, const QString& path) {
+    const Status opened = app.openWorkbook(path);
+    check(opened);
+    if (opened) {
+        for (const QString& sheet : {u"lic"_s, u"obor"_s}) {
+            if (!app.activateWorksheet(sheet))
+                continue;
+            const Result<QString> old = app.range(u"l2"_s);
+            check(old.ok() ? Status{} : Status{Error{old.error()}});
+            check(app.setRange(u"l2"_s, old.ok() ? old.value() + u" Имя"_s : u"Имя"_s));
+            check(app.setRange(u"c3"_s, u"'0012"_s));
+            check(app.setRange(u"xfd1048576"_s, u"1"_s));
+        }
+        check(app.printOut());
+        check(app.closeWorkbook());
+    }
+    check(app.quit());
+}
+
+#endif
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    const QString path = folder().filePath(u"pd4.pd4"_s);
+    const QString work = folder().filePath(u"spool"_s);
+    {
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+            file.write(bytes) != bytes.size())
+            std::abort();
+    }
+    {
+        CheckingOutput output;
+        OoxmlEngine engine(output, work);
+#ifdef KVITOR_FUZZ_SPREADSHEET
+        Result<std::unique_ptr<Spreadsheet>> app = engine.createSpreadsheet();
+        if (!app)
+            std::abort();
+        fillWorkbook(*app.value(), path);
+#else
+        Result<std::unique_ptr<WordProcessor>> app = engine.createWordProcessor();
+        if (!app)
+            std::abort();
+        fillDocument(*app.value(), path);
+#endif
+    }
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly) || file.readAll() != bytes)
+        std::abort(); // the template was written
+    if (!QDir(work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty())
+        std::abort(); // a private folder was left behind
+    return 0;
+}
