@@ -12,6 +12,14 @@ namespace {
 
 const QString errorCaption = u"Ошибка!"_s;
 
+bool holdsLineBreaks(const QStringList& lines) {
+    for (const QString& line : lines) {
+        if (line.contains(u'\r') || line.contains(u'\n'))
+            return true;
+    }
+    return false;
+}
+
 } // namespace
 
 DirectoryEditor::DirectoryEditor(const DirectoryDescription& description, const ProgramDir& dir,
@@ -39,6 +47,7 @@ void DirectoryEditor::load() {
         return;
     }
     m_listRead = true;
+    m_strayLineBreaks = holdsLineBreaks(read->lines);
     if (!read->exists) {
         const DirectoryMessage& missing = m_description.missingFile;
         if (missing.icon == DirectoryMessage::Icon::Information)
@@ -171,6 +180,7 @@ bool DirectoryEditor::obnovit() {
         return false;
     }
     m_listRead = true;
+    m_strayLineBreaks = holdsLineBreaks(read->lines);
     m_model.setLines(std::move(read.value().lines));
     return true;
 }
@@ -221,6 +231,15 @@ QString DirectoryEditor::lineFromBoxes(int key) const {
 }
 
 bool DirectoryEditor::listMirrorsFile() {
+    if (m_listRead && m_strayLineBreaks) {
+        // A line holding a lone CR or LF is several records the list cannot tell apart
+        // (a file saved on Linux or an old Mac): a rewrite would lose or merge them.
+        showError(u"Строки файла «%1» разделены не так, как в Windows (CR LF): файл, видимо, "
+                  u"правили в другой системе. Чтобы не потерять записи, программа его не "
+                  u"изменяет. Сохраните файл с окончаниями строк Windows и откройте окно "
+                  u"снова."_s.arg(m_description.fileName));
+        return false;
+    }
     if (m_listRead)
         return true;
     showError(u"Справочник не удалось прочитать из файла «%1», поэтому изменять его нельзя: "

@@ -16,7 +16,8 @@ namespace kvitor {
 //
 // Beyond the plain algorithms it never deletes or overwrites a line the user has not
 // chosen, never writes a field that would break the stored line, and after a failed write
-// shows what the file really holds. The description and the prompter must outlive it.
+// shows what the file really holds. A file whose lines hold a lone CR or LF (edited in
+// another system) is shown but never written. The description and the prompter must outlive it.
 class DirectoryEditor {
 public:
     DirectoryEditor(const DirectoryDescription& description, const ProgramDir& dir,
@@ -67,7 +68,8 @@ private:
     bool boxesStorable();
     // The record line of the boxes under the key.
     QString lineFromBoxes(int key) const;
-    // False, after telling the user, when the list was not read from the file.
+    // False, after telling the user, when the list was not read from the file or the file
+    // separates its lines otherwise than by CR LF, so that writing it could lose records.
     bool listMirrorsFile();
     // Whether the line at chosenIndex is still the one the user chose.
     bool choiceStillValid() const;
@@ -79,6 +81,7 @@ private:
     DirectoryLinesModel m_model;
     QStringList m_boxTexts;
     bool m_listRead = false;
+    bool m_strayLineBreaks = false; // a line of the file holds a lone CR or LF
 
     bool m_lineChosen = false;
     int m_chosenIndex = -1;

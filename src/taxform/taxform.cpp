@@ -222,6 +222,18 @@ void TaxForm::remove() {
                          u"Сначала выберите в списке документ, который нужно удалить."_s);
         return;
     }
+    for (const QString& line : m_register.stringList()) {
+        if (line.contains(u'\r') || line.contains(u'\n')) {
+            // Several documents that the list shows as one item (a file saved on Linux or
+            // an old Mac): deleting the item would delete all of them.
+            m_prompter.error(errorCaption,
+                             u"Строки файла «%1» разделены не так, как в Windows (CR LF): "
+                             u"файл, видимо, правили в другой системе. Чтобы не потерять "
+                             u"документы, программа его не изменяет. Документ не удалён."_s.arg(
+                                 PaymentRecord::fileName));
+            return;
+        }
+    }
     if (!m_prompter.question(u"Удалить?"_s, u"Вы хотите УДАЛИТЬ?"_s))
         return;
     const int row = m_chosenIndex;

@@ -60,7 +60,8 @@ public:
     void add();
 
     // "Удалить": after the question, removes the selected document and rewrites the
-    // register; ends the selection. Without a selected document it only says so.
+    // register; ends the selection. Without a selected document it only says so; a
+    // register whose lines hold a lone CR or LF (edited in another system) is not changed.
     void remove();
 
     // "S": Text9 := (Text6 + Text7) + Text8. An unreadable amount or a sum out of range
