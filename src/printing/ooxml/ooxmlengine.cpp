@@ -16,7 +16,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr qint64 kMaxTemplateBytes = 64LL * 1024 * 1024;
+constexpr qint64 kMaxTemplateBytes = 16LL * 1024 * 1024; // as PackageLimits::maxArchiveBytes
 const QString kPrivatePrefix = u"kvitor-"_s;
 
 // Private folders left behind by a preview older than this are removed.

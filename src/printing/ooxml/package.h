@@ -10,11 +10,13 @@
 
 namespace kvitor::ooxml {
 
-// Limits that keep a damaged or hostile archive from exhausting memory.
+// Limits that keep a damaged or hostile archive from exhausting memory: with them, opening,
+// filling and writing a template fits in 512 MiB of address space. The program's own
+// templates are a few kilobytes.
 struct PackageLimits {
-    qint64 maxArchiveBytes = 64LL * 1024 * 1024;
-    qint64 maxPartBytes = 64LL * 1024 * 1024;
-    qint64 maxTotalBytes = 256LL * 1024 * 1024;
+    qint64 maxArchiveBytes = 16LL * 1024 * 1024;
+    qint64 maxPartBytes = 16LL * 1024 * 1024;
+    qint64 maxTotalBytes = 64LL * 1024 * 1024;
     qint64 maxParts = 10000;
 };
 
