@@ -40,7 +40,12 @@ ChildRun runUnprivileged(const std::function<QStringList()>& body,
                 geteuid() == 0)
                 _exit(91);
         }
-        const QByteArray out = body().join(QChar(0x1F)).toUtf8();
+        QByteArray out;
+        try {
+            out = body().join(QChar(0x1F)).toUtf8();
+        } catch (...) {
+            _exit(93); // std::bad_alloc, say: the body died
+        }
         qsizetype sent = 0;
         while (sent < out.size()) {
             const ssize_t n =

@@ -21,8 +21,8 @@ struct ChildRun {
 
 // Runs the body in a forked child that first takes on the limits (a file size limit,
 // an address space limit) and, when the test runs as root, becomes the unprivileged
-// user. The texts the body returns come back through a pipe. A body that crashes or is
-// killed gives ran == false.
+// user. The texts the body returns come back through a pipe. A body that crashes, throws or
+// is killed gives ran == false.
 ChildRun runUnprivileged(const std::function<QStringList()>& body,
                          std::optional<rlim_t> fileSizeLimit = std::nullopt,
                          std::optional<rlim_t> addressSpaceLimit = std::nullopt);
