@@ -142,7 +142,8 @@ QStringList performInWindow(Write write, Fault fault, const QString& folder) {
 class WriteFault : public testing::TestWithParam<std::tuple<Write, Fault>> {};
 
 TEST_P(WriteFault, isReportedAndLeavesTheFileAsItWas) {
-    const auto [write, fault] = GetParam();
+    const Write write = std::get<0>(GetParam());
+    const Fault fault = std::get<1>(GetParam());
     test::TempProgramDir temp;
     test::handOver(temp.dir().path(), 0755);
     const QString folder = temp.path(u"program"_s);
