@@ -137,9 +137,11 @@ struct BombCase {
 class MemoryBomb : public testing::TestWithParam<BombCase> {};
 
 TEST_P(MemoryBomb, isRefusedUnderAFixedCeiling) {
-    if (underAddressSanitizer)
-        GTEST_SKIP() << "AddressSanitizer reserves more address space than the ceiling allows";
     const BombCase& c = GetParam();
+    // AddressSanitizer reserves far more address space than the ceiling: there the
+    // refusals run without it, and the templates at the limits, slow to fill, not at all.
+    if (underAddressSanitizer && c.refusal.isEmpty())
+        GTEST_SKIP() << "needs the memory ceiling, which AddressSanitizer cannot run under";
     const QByteArray bytes = c.make();
     QTemporaryDir work;
     test::handOver(work.path(), 0755);
@@ -178,7 +180,7 @@ TEST_P(MemoryBomb, isRefusedUnderAFixedCeiling) {
             }
             return QStringList{status ? u"filled"_s : status.error()};
         },
-        std::nullopt, memoryCeiling);
+        std::nullopt, underAddressSanitizer ? std::nullopt : std::optional<rlim_t>(memoryCeiling));
 
     ASSERT_TRUE(run.ran) << "the engine died under the memory ceiling";
     ASSERT_EQ(run.messages.size(), 1);
