@@ -23,6 +23,9 @@ struct Picture {
 // left out because the document has no such mark.
 enum class PictureOutcome { Inserted, NoSuchMark };
 
+// How far a picture over a worksheet stands inside its cell's top left corner.
+inline constexpr double kSheetPictureInsetMm = 1.0;
+
 // A picture and the mark it goes to.
 struct MarkedPicture {
     QString mark;
@@ -78,8 +81,9 @@ public:
     // the cell shows and prints without the apostrophe.
     virtual Status setRange(const QString& address, const QString& text) = 0;
     // ActiveSheet.Shapes.AddPicture at Range(name).Left and .Top: the picture, at its
-    // size, with its top left corner on the top left corner of the cell the workbook's
-    // defined name `name` designates on the active sheet. A name the workbook does not
+    // size, with its top left corner kSheetPictureInsetMm right of and below the top left
+    // corner of the cell the workbook's defined name `name` designates on the active
+    // sheet, so that it leaves the cell's borders visible. A name the workbook does not
     // define, or one that designates a cell of another sheet, gives NoSuchMark and the
     // sheet stays as it was.
     virtual Result<PictureOutcome> insertPicture(const QString& name, const Picture& picture) = 0;

@@ -671,9 +671,10 @@ Result<PictureOutcome> Workbook::insertPicture(const QString& name, const Pictur
     pugi::xml_node anchor = drawingRoot.append_child((x + "oneCellAnchor").c_str());
     pugi::xml_node from = anchor.append_child((x + "from").c_str());
     from.append_child((x + "col").c_str()).text().set(cell->column - 1);
-    from.append_child((x + "colOff").c_str()).text().set(0);
+    const long long inset = emuOf(kSheetPictureInsetMm);
+    from.append_child((x + "colOff").c_str()).text().set(inset);
     from.append_child((x + "row").c_str()).text().set(cell->row - 1);
-    from.append_child((x + "rowOff").c_str()).text().set(0);
+    from.append_child((x + "rowOff").c_str()).text().set(inset);
     pugi::xml_node ext = anchor.append_child((x + "ext").c_str());
     ext.append_attribute("cx") = cx.c_str();
     ext.append_attribute("cy") = cy.c_str();
