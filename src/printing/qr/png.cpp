@@ -55,7 +55,7 @@ QByteArray encodePng(const Bitmap& bitmap, unsigned dotsPerMetre) {
     QByteArray packed(qsizetype(packedSize), '\0');
     if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
                   reinterpret_cast<const Bytef*>(raw.constData()), uLong(raw.size()),
-                  Z_BEST_COMPRESSION) != Z_OK)
+                  Z_DEFAULT_COMPRESSION) != Z_OK)
         return {};
     packed.resize(qsizetype(packedSize));
 
