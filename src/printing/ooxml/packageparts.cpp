@@ -123,17 +123,19 @@ Result<std::string> addRelationship(Package& package, const std::string& fromPar
         root = rels.append_child("Relationships");
         root.append_attribute("xmlns") = kPackageRelationshipsNamespace;
     }
-    const std::string p = Names(root, kPackageRelationshipsNamespace)("");
+    // The name outlives the loops that iterate over the children called so.
+    const std::string relationshipName =
+        Names(root, kPackageRelationshipsNamespace)("Relationship");
     std::string id;
     for (int n = 1; id.empty(); ++n) {
         const std::string candidate = "rIdKvitor" + std::to_string(n);
         bool taken = false;
-        for (const pugi::xml_node& rel : root.children((p + "Relationship").c_str()))
+        for (const pugi::xml_node& rel : root.children(relationshipName.c_str()))
             taken = taken || candidate == rel.attribute("Id").value();
         if (!taken)
             id = candidate;
     }
-    pugi::xml_node rel = root.append_child((p + "Relationship").c_str());
+    pugi::xml_node rel = root.append_child(relationshipName.c_str());
     rel.append_attribute("Id") = id.c_str();
     rel.append_attribute("Type") = type;
     rel.append_attribute("Target") = relativeTarget(fromPart, toPart).c_str();
@@ -164,12 +166,13 @@ Status ensureDefaultContentType(Package& package, const std::string& extension,
     if (!root)
         return Error{u"в пакете нет перечня типов частей ([Content_Types].xml)"_s};
     const std::string p = Names(root, kContentTypesNamespace)("");
-    for (const pugi::xml_node& entry : root.children((p + "Default").c_str())) {
+    const std::string defaultName = p + "Default";
+    for (const pugi::xml_node& entry : root.children(defaultName.c_str())) {
         if (lower(entry.attribute("Extension").value()) == lower(extension))
             return {};
     }
     // Defaults come before overrides.
-    pugi::xml_node entry = root.prepend_child((p + "Default").c_str());
+    pugi::xml_node entry = root.prepend_child(defaultName.c_str());
     entry.append_attribute("Extension") = extension.c_str();
     entry.append_attribute("ContentType") = contentType;
     package.setPart(kContentTypesPart, serializeXml(types));
