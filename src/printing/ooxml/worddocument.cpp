@@ -31,15 +31,6 @@ bool hasLocalName(const pugi::xml_node& node, std::string_view local) {
     return (colon == std::string_view::npos ? name : name.substr(colon + 1)) == local;
 }
 
-// The node after `node` in document order inside `root`; null after the last.
-pugi::xml_node nextInside(pugi::xml_node node, const pugi::xml_node& root) {
-    if (node.first_child())
-        return node.first_child();
-    while (node && node != root && !node.next_sibling())
-        node = node.parent();
-    return node == root ? pugi::xml_node() : node.next_sibling();
-}
-
 // The largest id of a drawing object in the document, so that a new one is unique.
 unsigned maxDrawingId(const pugi::xml_node& root) {
     unsigned largest = 0;

@@ -653,17 +653,9 @@ Result<PictureOutcome> Workbook::insertPicture(const QString& name, const Pictur
     m_package.setPart(media, picture.png);
 
     unsigned id = 1;
-    for (pugi::xml_node node = drawingRoot; node;) {
-        const std::string_view nodeName(node.name());
-        if (nodeName.ends_with("cNvPr"))
+    for (pugi::xml_node node = drawingRoot; node; node = nextInside(node, drawingRoot)) {
+        if (std::string_view(node.name()).ends_with("cNvPr"))
             id = std::max(id, node.attribute("id").as_uint() + 1);
-        if (node.first_child()) {
-            node = node.first_child();
-            continue;
-        }
-        while (node && node != drawingRoot && !node.next_sibling())
-            node = node.parent();
-        node = node == drawingRoot ? pugi::xml_node() : node.next_sibling();
     }
 
     const std::string cx = std::to_string(emuOf(picture.widthMm));
