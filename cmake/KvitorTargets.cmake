@@ -76,18 +76,23 @@ function(kvitor_check_logic_libraries)
     endforeach()
 endfunction()
 
+# Registers a test program with CTest: run in the program directory, with a timeout.
+function(_kvitor_register_test name timeout environment)
+    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY "${KVITOR_PROGRAM_DIR}")
+    if(NOT timeout)
+        set(timeout ${KVITOR_TEST_TIMEOUT})
+    endif()
+    set_tests_properties(${name} PROPERTIES TIMEOUT ${timeout}
+        ENVIRONMENT "${environment}KVITOR_SOURCE_DIR=${CMAKE_SOURCE_DIR};KVITOR_PROGRAM_DIR=${KVITOR_PROGRAM_DIR}")
+endfunction()
+
 # A GoogleTest program for logic; it links what it tests and nothing more.
 function(kvitor_add_gtest name)
     cmake_parse_arguments(ARG "" "TIMEOUT" "SOURCES;LIBS" ${ARGN})
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} GTest::gtest GTest::gtest_main)
     kvitor_set_warnings(${name})
-    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY "${KVITOR_PROGRAM_DIR}")
-    if(NOT ARG_TIMEOUT)
-        set(ARG_TIMEOUT ${KVITOR_TEST_TIMEOUT})
-    endif()
-    set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
-        ENVIRONMENT "KVITOR_SOURCE_DIR=${CMAKE_SOURCE_DIR};KVITOR_PROGRAM_DIR=${KVITOR_PROGRAM_DIR}")
+    _kvitor_register_test(${name} "${ARG_TIMEOUT}" "")
 endfunction()
 
 # A QTest program driving real widgets on the offscreen platform.
@@ -96,12 +101,7 @@ function(kvitor_add_qtest name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test Qt6::Widgets)
     kvitor_set_warnings(${name})
-    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY "${KVITOR_PROGRAM_DIR}")
-    if(NOT ARG_TIMEOUT)
-        set(ARG_TIMEOUT ${KVITOR_TEST_TIMEOUT})
-    endif()
-    set_tests_properties(${name} PROPERTIES TIMEOUT ${ARG_TIMEOUT}
-        ENVIRONMENT "QT_QPA_PLATFORM=offscreen;KVITOR_SOURCE_DIR=${CMAKE_SOURCE_DIR};KVITOR_PROGRAM_DIR=${KVITOR_PROGRAM_DIR}")
+    _kvitor_register_test(${name} "${ARG_TIMEOUT}" "QT_QPA_PLATFORM=offscreen;")
 endfunction()
 
 # A Google Benchmark program; built with the project, never run by the tests.

@@ -85,6 +85,10 @@ WORD_HALF = [
 # The cashier column of each half: (title, first row of "Кассир" counted from 1 in the half).
 WORD_CASHIER = {"upper": "Извещение", "lower": "Квитанция", "cashier": "Кассир", "cashier_row": 12}
 
+# The payment QR code of each half goes to a bookmark in the cashier column, in an empty
+# paragraph above "Кассир": (upper half, lower half).
+WORD_QR_BOOKMARKS = ("QrUpper", "QrLower")
+
 # Fonts in points.
 FONT = "Arial"
 FONT_PT = {"value": 10, "box": 9, "label": 7.5, "caption": 6, "title": 8, "cashier": 11}
@@ -139,3 +143,9 @@ SHEET_HALF = {
 
 # The cashier column of a sheet: the first rows carry the half's title, the rest "Кассир".
 SHEET_CASHIER_SPLIT = 6
+
+# The payment QR code of each half of "lic" goes over the cashier column, at the cell a
+# defined name designates: (name, row in the half counted from 1), the first row of
+# "Кассир".
+SHEET_QR_NAMES = (("QrUpper", SHEET_CASHIER_SPLIT + 1), ("QrLower", SHEET_CASHIER_SPLIT + 1))
+SHEET_QR_SHEET = "lic"

@@ -111,7 +111,12 @@ def word_document():
                 content = paragraph("cashier", title, "center")
                 cashier = word_cell(cashier_w, 1, content, borders(top, bottom, MEDIUM, MEDIUM), "top", "restart")
             elif number == split:
-                content = paragraph("cashier", layout.WORD_CASHIER["cashier"], "center")
+                # An empty paragraph with the half's QR bookmark above "Кассир".
+                mark = layout.WORD_QR_BOOKMARKS[half_index]
+                qr = paragraph("cashier", "", "center").replace(
+                    "</w:pPr>", f'</w:pPr><w:bookmarkStart w:id="{half_index}" w:name="{mark}"/>'
+                    f'<w:bookmarkEnd w:id="{half_index}"/>', 1)
+                content = qr + paragraph("cashier", layout.WORD_CASHIER["cashier"], "center")
                 cashier = word_cell(cashier_w, 1, content, borders(None, bottom, MEDIUM, MEDIUM), "bottom", "restart")
             else:
                 cashier = word_cell(cashier_w, 1, paragraph("label", "", "left"),
@@ -376,6 +381,8 @@ def make_xlsx(path):
                 + "</sheets><definedNames>"
                 + "".join(f'<definedName name="_xlnm.Print_Area" localSheetId="{i}">'
                           f"{n}!$A$1:${last_cols[n]}${last_rows[n]}</definedName>" for i, n in enumerate(names))
+                + "".join(f'<definedName name="{name}">{layout.SHEET_QR_SHEET}!$A${half * len(layout.SHEET_HALF[layout.SHEET_QR_SHEET]) + row}'
+                          "</definedName>" for half, (name, row) in enumerate(layout.SHEET_QR_NAMES))
                 + "</definedNames></workbook>")
     shared = (DECL + f'<sst xmlns="{S_NS}" count="{len(strings)}" uniqueCount="{len(strings)}">'
               + "".join(f'<si><t xml:space="preserve">{escape(s)}</t></si>' for s in strings) + "</sst>")

@@ -28,8 +28,10 @@ int main(int argc, char* argv[]) {
     OfficeEngines::removeStaleCopies();
     OfficeEngines engines;
     OfficePrintHandler printer(engines.engine(), prompter, dir);
-    window.load(prompter, printer);
+    // The main window comes up first, so that a message about a missing data file stands
+    // in front of it rather than alone on the screen.
     window.show();
+    window.load(prompter, printer);
     const int status = QApplication::exec();
     // The children go before the prompter and the print handler they refer to.
     window.deleteChildWindows();

@@ -2,6 +2,7 @@
 
 #include "common/result.h"
 
+#include <QByteArray>
 #include <QString>
 
 #include <memory>
@@ -10,6 +11,26 @@
 // that the operations make. Every operation can fail with a message for the user.
 // An engine object stands for one running application, created for one print.
 namespace kvitor {
+
+// A picture to place into a document: a PNG image and the size it is printed at.
+struct Picture {
+    QByteArray png;
+    double widthMm = 0;
+    double heightMm = 0;
+};
+
+// What became of a picture meant for a mark (a bookmark, a defined name): placed, or
+// left out because the document has no such mark.
+enum class PictureOutcome { Inserted, NoSuchMark };
+
+// How far a picture over a worksheet stands inside its cell's top left corner.
+inline constexpr double kSheetPictureInsetMm = 1.0;
+
+// A picture and the mark it goes to.
+struct MarkedPicture {
+    QString mark;
+    Picture picture;
+};
 
 // "Word.Application".
 class WordProcessor {
@@ -25,6 +46,11 @@ public:
     // CR LF or CR in the text starts a new paragraph. A cell the table does not have
     // fails with noSuchCellMessage().
     virtual Status setCellText(int table, int row, int column, const QString& text) = 0;
+    // ActiveDocument.Bookmarks(bookmark).Range.InlineShapes.AddPicture: the picture, at
+    // its size, inline at the start of the bookmark's range. A document without the
+    // bookmark gives NoSuchMark and stays as it was.
+    virtual Result<PictureOutcome> insertPicture(const QString& bookmark,
+                                                 const Picture& picture) = 0;
     // PrintOut: the active document to the default printer; returns once the job has
     // been handed to the printing system.
     virtual Status printOut() = 0;
@@ -54,6 +80,13 @@ public:
     // Range(address) = text. A leading apostrophe makes the rest a text entry, which
     // the cell shows and prints without the apostrophe.
     virtual Status setRange(const QString& address, const QString& text) = 0;
+    // ActiveSheet.Shapes.AddPicture at Range(name).Left and .Top: the picture, at its
+    // size, with its top left corner kSheetPictureInsetMm right of and below the top left
+    // corner of the cell the workbook's defined name `name` designates on the active
+    // sheet, so that it leaves the cell's borders visible. A name the workbook does not
+    // define, or one that designates a cell of another sheet, gives NoSuchMark and the
+    // sheet stays as it was.
+    virtual Result<PictureOutcome> insertPicture(const QString& name, const Picture& picture) = 0;
     // ActiveSheet.PrintOut: the active sheet, once, to the default printer.
     virtual Status printOut() = 0;
     // ActiveWorkbook.Close SaveChanges:=False.

@@ -2,6 +2,7 @@
 
 #include "printing/printchecks.h"
 #include "printing/printvalues.h"
+#include "printing/qrplacement.h"
 #include "printing/sheetcellmap.h"
 #include "printing/sheetprint.h"
 #include "printing/wordcellmap.h"
@@ -16,12 +17,25 @@ namespace {
 
 const QString errorCaption = u"Ошибка!"_s;
 
+// The QR picture at each mark of our templates; none without a valid payload.
+QList<MarkedPicture> qrPictures(const PrintValues& values, const QLocale& locale) {
+    const std::optional<Picture> picture = paymentQrPicture(values, locale);
+    if (!picture)
+        return {};
+    QList<MarkedPicture> pictures;
+    for (const QString& mark : qrMarks())
+        pictures.append({mark, *picture});
+    return pictures;
+}
+
 } // namespace
 
-OfficePrintHandler::OfficePrintHandler(OfficeEngine& engine, Prompter& prompter, ProgramDir dir)
+OfficePrintHandler::OfficePrintHandler(OfficeEngine& engine, Prompter& prompter, ProgramDir dir,
+                                       QLocale locale)
     : m_engine(engine)
     , m_prompter(prompter)
-    , m_dir(std::move(dir)) {}
+    , m_dir(std::move(dir))
+    , m_locale(std::move(locale)) {}
 
 // Whatever can be found wrong before an application starts is found first and told in
 // one message, and nothing is started then. The back side needs neither the lists nor
@@ -52,12 +66,17 @@ void OfficePrintHandler::print(PrintButton button, const PaymentFormSource& form
     switch (button) {
     case PrintButton::WordForm: {
         values.texts = textValues(form).texts;
-        printed = printWordDocument(m_engine, templatePath, WordCellMap::writes(values), form);
+        printed = printWordDocument(m_engine, templatePath, WordCellMap::writes(values), form,
+                                    qrPictures(values, m_locale));
         break;
     }
     case PrintButton::FrontSide: {
+        // The front side writes no text box, but its QR code pays the whole document.
         const SheetCellMap& map = SheetCellMap::front();
-        printed = printWorksheet(m_engine, templatePath, map.worksheet(), map.writes(values), form);
+        const QList<SheetCellWrite> writes = map.writes(values);
+        values.texts = textValues(form).texts;
+        printed = printWorksheet(m_engine, templatePath, map.worksheet(), writes, form,
+                                 qrPictures(values, m_locale));
         break;
     }
     case PrintButton::BackSide: {

@@ -5,6 +5,8 @@
 #include "printing/office.h"
 #include "taxform/paymentform.h"
 
+#include <QLocale>
+
 namespace kvitor {
 
 // The three print buttons of the tax form windows, carried out against an office engine.
@@ -17,9 +19,15 @@ namespace kvitor {
 // A step that fails once the application runs closes the template without saving,
 // quits and releases the application, even with the preview on, and one error message
 // says what failed with the engine's reason. No program file is ever written.
+//
+// The word form and the front side also carry the document's payment QR code, put at
+// the template's marks (qrMarks()) after the cell writes; a template without them, or a
+// document without a valid payload, prints without it. Both read the text boxes for it,
+// the total by `locale`'s rules.
 class OfficePrintHandler final : public PrintHandler {
 public:
-    OfficePrintHandler(OfficeEngine& engine, Prompter& prompter, ProgramDir dir);
+    OfficePrintHandler(OfficeEngine& engine, Prompter& prompter, ProgramDir dir,
+                       QLocale locale = QLocale());
 
     void print(PrintButton button, const PaymentFormSource& form, RequisiteTables& tables) override;
 
@@ -27,6 +35,7 @@ private:
     OfficeEngine& m_engine;
     Prompter& m_prompter;
     ProgramDir m_dir;
+    QLocale m_locale;
 };
 
 } // namespace kvitor

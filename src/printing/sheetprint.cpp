@@ -30,7 +30,8 @@ Status applySheetWrite(Spreadsheet& sheet, const SheetCellWrite& write) {
 }
 
 Status printWorksheet(OfficeEngine& engine, const QString& templatePath, const QString& worksheet,
-                      const QList<SheetCellWrite>& writes, const PaymentFormSource& form) {
+                      const QList<SheetCellWrite>& writes, const PaymentFormSource& form,
+                      const QList<MarkedPicture>& pictures) {
     Result<std::unique_ptr<Spreadsheet>> created = engine.createSpreadsheet();
     if (!created)
         return Error{
@@ -58,6 +59,14 @@ Status printWorksheet(OfficeEngine& engine, const QString& templatePath, const Q
             return session.fail(
                 u"Не удалось заполнить ячейку «%1» листа «%2»."_s.arg(write.address, worksheet),
                 s.error());
+    }
+
+    for (const MarkedPicture& marked : pictures) {
+        if (const Result<PictureOutcome> placed = sheet.insertPicture(marked.mark, marked.picture);
+            !placed)
+            return session.fail(u"Не удалось поместить QR-код в ячейку «%1» листа «%2»."_s.arg(
+                                    marked.mark, worksheet),
+                                placed.error());
     }
 
     return session.finish(form.previewChecked(), shown);

@@ -20,7 +20,8 @@ const detail::OfficeWords& wordWords() {
 } // namespace
 
 Status printWordDocument(OfficeEngine& engine, const QString& templatePath,
-                         const QList<WordCellWrite>& writes, const PaymentFormSource& form) {
+                         const QList<WordCellWrite>& writes, const PaymentFormSource& form,
+                         const QList<MarkedPicture>& pictures) {
     Result<std::unique_ptr<WordProcessor>> created = engine.createWordProcessor();
     if (!created)
         return Error{
@@ -46,6 +47,14 @@ Status printWordDocument(OfficeEngine& engine, const QString& templatePath,
                                     .arg(write.row)
                                     .arg(write.column),
                                 s.error());
+    }
+
+    for (const MarkedPicture& marked : pictures) {
+        if (const Result<PictureOutcome> placed = word.insertPicture(marked.mark, marked.picture);
+            !placed)
+            return session.fail(
+                u"Не удалось поместить QR-код в закладку «%1» шаблона."_s.arg(marked.mark),
+                placed.error());
     }
 
     return session.finish(form.previewChecked(), shown);

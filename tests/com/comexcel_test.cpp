@@ -5,6 +5,9 @@
 #include "processes.h"
 #include "testing.h"
 
+#include <functional>
+#include <optional>
+
 namespace {
 
 using namespace kvitor::com;
@@ -167,6 +170,88 @@ KV_TEST(excel_notRegistered_givesTheUsersMessageAndStartsNothing) {
         std::wstring(L"Microsoft Excel не найден: на этом компьютере не зарегистрирован объект "
                      L"«Excel.Application» (код 0x800401F3)."));
     CHECK_EQ(runningProcesses(), before);
+}
+
+// The names of a workbook as the stand-in answers: (name, refers to a range on sheet).
+struct NameScript {
+    std::vector<std::pair<std::wstring, std::wstring>> names; // empty sheet: no range
+    std::wstring activeSheet = L"lic";
+};
+
+std::function<std::optional<FakeReply>(const std::wstring&)> answer(const NameScript& script) {
+    return [script](const std::wstring& line) -> std::optional<FakeReply> {
+        const std::wstring names = L"Excel.ActiveWorkbook.Names";
+        if (line == L"get " + names + L".Count")
+            return value(Variant::integer(long(script.names.size())));
+        for (std::size_t i = 0; i < script.names.size(); ++i) {
+            const std::wstring item = names + L".Item(" + std::to_wstring(i + 1) + L")";
+            if (line == L"get " + item + L".Name")
+                return value(Variant::text(script.names[i].first));
+            if (line == L"get " + item + L".RefersToRange" && script.names[i].second.empty())
+                return excelError(static_cast<HRESULT>(0x800A03EC), L"Ошибка приложения");
+            if (line == L"get " + item + L".RefersToRange.Worksheet.Name")
+                return value(Variant::text(script.names[i].second));
+            if (line == L"get " + item + L".RefersToRange.Left")
+                return value(Variant::real(0));
+            if (line == L"get " + item + L".RefersToRange.Top")
+                return value(Variant::real(120.5));
+        }
+        if (line == L"get Excel.ActiveSheet.Name")
+            return value(Variant::text(script.activeSheet));
+        return std::nullopt;
+    };
+}
+
+KV_TEST(excel_insertPicture_atTheNamedCellsPositionPlusTheInset) {
+    FakeWorld world;
+    world.respond = answer({{{L"lic!Print_Area", L"lic"}, {L"qrupper", L"lic"}}});
+    {
+        Dispatch root = makeFakeObject(world, L"Excel");
+        ComResult<ExcelApplication> excel = ExcelApplication::fromObject(root.get());
+        REQUIRE(excel.ok());
+        ComResult<bool> placed =
+            excel.value().insertPicture(L"QrUpper", L"C:\\Temp\\qr.png", 2.83, 102.05, 102.05);
+        REQUIRE(placed.ok());
+        CHECK(placed.value());
+        CHECK_EQ(world.alive, 1L);
+        excel.value().release();
+    }
+    const std::vector<std::wstring> pictures =
+        world.callsStartingWith(L"call Excel.ActiveSheet.Shapes");
+    const std::vector<std::wstring> expected = {
+        L"call Excel.ActiveSheet.Shapes.AddPicture(\"C:\\Temp\\qr.png\", 0, -1, 2.83, 123.33, "
+        L"102.05, 102.05)"};
+    CHECK_EQ(pictures, expected);
+    // The first name is looked at and passed over: it is not the one asked for.
+    CHECK(world.callsStartingWith(L"get Excel.ActiveWorkbook.Names.Item(1).RefersToRange").empty());
+    CHECK_EQ(world.alive, 0L);
+}
+
+KV_TEST(excel_insertPicture_withoutAPlaceOnTheActiveSheet_addsNothing) {
+    struct Case {
+        const char* what;
+        NameScript script;
+    };
+    const Case cases[] = {
+        {"no names", {}},
+        {"another name", {{{L"QrLower", L"lic"}}}},
+        {"a name of the other sheet", {{{L"QrUpper", L"obor"}}}},
+        {"a name that refers to no range", {{{L"QrUpper", L""}}}},
+        {"the back side active", {{{L"QrUpper", L"lic"}}, L"obor"}},
+    };
+    for (const Case& c : cases) {
+        FakeWorld world;
+        world.respond = answer(c.script);
+        Dispatch root = makeFakeObject(world, L"Excel");
+        ComResult<ExcelApplication> excel = ExcelApplication::fromObject(root.get());
+        REQUIRE(excel.ok());
+        ComResult<bool> placed = excel.value().insertPicture(L"QrUpper", L"C:\\qr.png", 0, 10, 10);
+        CHECK(placed.ok());
+        if (placed.ok())
+            CHECK(!placed.value());
+        CHECK(world.callsStartingWith(L"call Excel.ActiveSheet.Shapes").empty());
+        excel.value().release();
+    }
 }
 
 } // namespace

@@ -227,4 +227,90 @@ KV_TEST(isRegistered_tellsInstalledFromMissing) {
     }
 }
 
+KV_TEST(word_insertPicture_atTheBookmarksRangeAtItsSizeInPoints) {
+    FakeWorld world;
+    world.respond = [](const std::wstring& line) -> std::optional<FakeReply> {
+        if (line == L"call Word.ActiveDocument.Bookmarks.Exists(\"QrUpper\")") {
+            FakeReply reply;
+            reply.value = Variant::boolean(true);
+            return reply;
+        }
+        return std::nullopt;
+    };
+    {
+        Dispatch root = makeFakeObject(world, L"Word");
+        ComResult<WordApplication> word = WordApplication::fromObject(root.get());
+        REQUIRE(word.ok());
+        ComResult<bool> placed =
+            word.value().insertPicture(L"QrUpper", L"C:\\Temp\\qr.png", 102.05, 97.5);
+        REQUIRE(placed.ok());
+        CHECK(placed.value());
+        CHECK_EQ(world.alive, 1L); // nothing but the application is held afterwards
+        word.value().release();
+    }
+    const std::wstring shape =
+        L"Word.ActiveDocument.Bookmarks.Item(\"QrUpper\").Range.InlineShapes."
+        L"AddPicture(FileName:=\"C:\\Temp\\qr.png\", LinkToFile:=False, "
+        L"SaveWithDocument:=True)";
+    const std::vector<std::wstring> expected = {
+        L"put Word.DisplayAlerts = 0",
+        L"get Word.ActiveDocument",
+        L"get Word.ActiveDocument.Bookmarks",
+        L"call Word.ActiveDocument.Bookmarks.Exists(\"QrUpper\")",
+        L"call Word.ActiveDocument.Bookmarks.Item(\"QrUpper\")",
+        L"get Word.ActiveDocument.Bookmarks.Item(\"QrUpper\").Range",
+        L"get Word.ActiveDocument.Bookmarks.Item(\"QrUpper\").Range.InlineShapes",
+        L"call " + shape,
+        L"put " + shape + L".Width = 102.05",
+        L"put " + shape + L".Height = 97.50",
+    };
+    CHECK_EQ(world.log, expected);
+    CHECK_EQ(world.alive, 0L);
+}
+
+KV_TEST(word_insertPicture_withoutTheBookmark_addsNothing) {
+    FakeWorld world;
+    world.respond = [](const std::wstring& line) -> std::optional<FakeReply> {
+        if (line.find(L".Exists(") != std::wstring::npos) {
+            FakeReply reply;
+            reply.value = Variant::boolean(false);
+            return reply;
+        }
+        return std::nullopt;
+    };
+    Dispatch root = makeFakeObject(world, L"Word");
+    ComResult<WordApplication> word = WordApplication::fromObject(root.get());
+    REQUIRE(word.ok());
+    ComResult<bool> placed = word.value().insertPicture(L"QrLower", L"C:\\qr.png", 10, 10);
+    REQUIRE(placed.ok());
+    CHECK(!placed.value());
+    CHECK_EQ(world.log.back(),
+             std::wstring(L"call Word.ActiveDocument.Bookmarks.Exists(\"QrLower\")"));
+    CHECK(world.callsStartingWith(L"call Word.ActiveDocument.Bookmarks.Item").empty());
+    word.value().release();
+}
+
+KV_TEST(word_insertPicture_failure_namesTheBookmarkAndWordsReason) {
+    FakeWorld world;
+    world.respond = [](const std::wstring& line) -> std::optional<FakeReply> {
+        if (line.find(L".Exists(") != std::wstring::npos) {
+            FakeReply reply;
+            reply.value = Variant::boolean(true);
+            return reply;
+        }
+        if (line.find(L".AddPicture(") != std::wstring::npos)
+            return wordError(5152, L"Недопустимое имя файла.");
+        return std::nullopt;
+    };
+    Dispatch root = makeFakeObject(world, L"Word");
+    ComResult<WordApplication> word = WordApplication::fromObject(root.get());
+    REQUIRE(word.ok());
+    ComResult<bool> placed = word.value().insertPicture(L"QrUpper", L"C:\\qr.png", 10, 10);
+    REQUIRE(!placed.ok());
+    CHECK(placed.error().message.find(L"«QrUpper»") != std::wstring::npos);
+    CHECK(placed.error().message.find(L"Недопустимое имя файла") != std::wstring::npos);
+    CHECK(world.callsStartingWith(L"put ").size() == 1u); // DisplayAlerts alone: no size set
+    word.value().release();
+}
+
 } // namespace

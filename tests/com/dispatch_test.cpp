@@ -258,6 +258,31 @@ KV_TEST(invoke_passesArgumentsInDispatchOrder) {
     CHECK_EQ(world.alive, 0L);
 }
 
+KV_TEST(variant_toNumber) {
+    struct Case {
+        const char* label;
+        Variant value;
+        bool ok;
+        double number;
+    };
+    const Case cases[] = {
+        {"real", Variant::real(120.75), true, 120.75},
+        {"integer", Variant::integer(-3), true, -3},
+        {"true", Variant::boolean(true), true, -1},
+        {"false", Variant::boolean(false), true, 0},
+        {"numeric text", Variant::text(L"42"), true, 42},
+        {"other text", Variant::text(L"лист"), false, 0},
+        {"empty", Variant(), false, 0},
+    };
+    for (const Case& c : cases) {
+        Scope scope(c.label);
+        ComResult<double> number = c.value.toNumber();
+        CHECK_EQ(number.ok(), c.ok);
+        if (c.ok && number.ok())
+            CHECK(number.value() == c.number);
+    }
+}
+
 KV_TEST(variant_toText) {
     struct Case {
         const char* label;

@@ -56,6 +56,9 @@ public:
     Status openDocument(const QString&) override { return {}; }
     Status setVisible(bool) override { return {}; }
     Status setCellText(int, int, int, const QString&) override { return {}; }
+    Result<PictureOutcome> insertPicture(const QString&, const Picture&) override {
+        return PictureOutcome::NoSuchMark;
+    }
     Status printOut() override { return {}; }
     Status closeDocument() override { return {}; }
     Status quit() override { return {}; }
@@ -72,6 +75,9 @@ public:
     Status activateWorksheet(const QString&) override { return {}; }
     Result<QString> range(const QString&) override { return QString(); }
     Status setRange(const QString&, const QString&) override { return {}; }
+    Result<PictureOutcome> insertPicture(const QString&, const Picture&) override {
+        return PictureOutcome::NoSuchMark;
+    }
     Status printOut() override { return {}; }
     Status closeWorkbook() override { return {}; }
     Status quit() override { return {}; }

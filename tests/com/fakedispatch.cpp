@@ -18,6 +18,11 @@ std::wstring render(const VARIANT& v) {
         return std::to_wstring(v.lVal);
     case VT_I2:
         return std::to_wstring(v.iVal);
+    case VT_R8: {
+        wchar_t text[64];
+        std::swprintf(text, 64, L"%.2f", v.dblVal);
+        return text;
+    }
     case VT_ERROR:
         return v.scode == DISP_E_PARAMNOTFOUND ? L"<omitted>" : L"<error>";
     case VT_DISPATCH:

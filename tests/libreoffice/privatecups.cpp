@@ -199,12 +199,12 @@ QStringList PrivateCups::jobs() const {
     return QString::fromUtf8(*listed).split(u'\n', Qt::SkipEmptyParts);
 }
 
-Result<QString> PrivateCups::takePrintedText(std::chrono::milliseconds timeLimit) {
+Status PrivateCups::waitForOutput(std::chrono::milliseconds timeLimit) const {
     const QDeadlineTimer deadline(timeLimit);
     for (;;) {
         const Result<QByteArray> pending = runClient(u"lpstat"_s, {u"-o"_s});
         if (pending && pending->trimmed().isEmpty() && QFileInfo(outputPath()).size() > 0) {
-            break;
+            return {};
         }
         if (deadline.hasExpired()) {
             return Error{u"no printed output within the time limit; jobs: "_s +
@@ -212,12 +212,31 @@ Result<QString> PrivateCups::takePrintedText(std::chrono::milliseconds timeLimit
         }
         QThread::msleep(50);
     }
+}
+
+Result<QString> PrivateCups::takePrintedText(std::chrono::milliseconds timeLimit) {
+    if (const Status printed = waitForOutput(timeLimit); !printed) {
+        return Error{printed.error()};
+    }
     const Result<QByteArray> text = runClient(u"pdftotext"_s, {outputPath(), u"-"_s});
     QFile::remove(outputPath());
     if (!text) {
         return Error{text.error()};
     }
     return QString::fromUtf8(*text);
+}
+
+Status PrivateCups::takePrintedPdf(const QString& destination,
+                                   std::chrono::milliseconds timeLimit) {
+    if (const Status printed = waitForOutput(timeLimit); !printed) {
+        return printed;
+    }
+    QFile::remove(destination);
+    if (!QFile::rename(outputPath(), destination) && !QFile::copy(outputPath(), destination)) {
+        return Error{u"could not move the printed PDF to "_s + destination};
+    }
+    QFile::remove(outputPath());
+    return {};
 }
 
 } // namespace kvitor::test

@@ -43,8 +43,12 @@ public:
     // Waits until no job is pending and the queue's output file is there, then gives its
     // text (pdftotext) and removes the file, so that the next job is read on its own.
     Result<QString> takePrintedText(std::chrono::milliseconds timeLimit = std::chrono::seconds(30));
+    // As takePrintedText(), but moves the printed PDF file to `destination` instead.
+    Status takePrintedPdf(const QString& destination,
+                          std::chrono::milliseconds timeLimit = std::chrono::seconds(30));
 
 private:
+    Status waitForOutput(std::chrono::milliseconds timeLimit) const;
     QString path(const QString& name) const;
     Result<QByteArray> runClient(const QString& program, const QStringList& arguments) const;
 

@@ -389,3 +389,71 @@ TEST(SheetTemplate, holdsBothWorksheetsWithTheirPrintAreas) {
 }
 
 } // namespace
+
+namespace {
+
+kvitor::Picture qrStandIn() {
+    return kvitor::Picture{QByteArray("\x89PNG\r\n\x1a\n", 8), 36, 36};
+}
+
+// The word template's QR bookmarks lie in the cashier column, in the "Кассир" cell of
+// each half (row 12 of the upper half, row 35 of the lower one).
+TEST(WordTemplate, hasAQrBookmarkInTheCashierCellOfEachHalf) {
+    std::unique_ptr<kvitor::ooxml::WordDocument> document =
+        loadWord(fileBytes(templatePath(u"pd4n.pd4"_s)));
+    for (const QString& mark : {u"QrUpper"_s, u"QrLower"_s}) {
+        const kvitor::Result<kvitor::PictureOutcome> placed =
+            document->insertPicture(mark, qrStandIn());
+        ASSERT_TRUE(placed.ok()) << qPrintable(placed.error());
+        EXPECT_EQ(placed.value(), kvitor::PictureOutcome::Inserted) << qPrintable(mark);
+    }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"copy.docx"_s);
+    ASSERT_TRUE(document->save(path).ok());
+    pugi::xml_document xml;
+    const QByteArray main = kvitor::test::zipPart(path, "word/document.xml");
+    ASSERT_TRUE(xml.load_buffer(main.constData(), size_t(main.size())));
+
+    const pugi::xml_node table = xml.select_node("//w:tbl").node();
+    std::vector<std::pair<int, int>> places; // (row, cell) of each drawing
+    int rowNumber = 0;
+    for (const pugi::xml_node& row : table.children("w:tr")) {
+        ++rowNumber;
+        int cellNumber = 0;
+        for (const pugi::xml_node& cell : row.children("w:tc")) {
+            ++cellNumber;
+            for (size_t i = 0; i < cell.select_nodes(".//w:drawing").size(); ++i)
+                places.emplace_back(rowNumber, cellNumber);
+        }
+    }
+    EXPECT_EQ(places, (std::vector<std::pair<int, int>>{{12, 1}, {35, 1}}));
+    EXPECT_EQ(document->cellText(1, 12, 1).value(), u"\rКассир"_s);
+    EXPECT_EQ(document->cellText(1, 35, 1).value(), u"\rКассир"_s);
+}
+
+// The spreadsheet template names the first "Кассир" cell of each half of the front side.
+TEST(SheetTemplate, namesTheQrCellsOfTheFrontSideOnly) {
+    std::unique_ptr<kvitor::ooxml::Workbook> book = loadBook(fileBytes(templatePath(u"pd4.pd4"_s)));
+    ASSERT_TRUE(book->activate(u"obor"_s).ok());
+    EXPECT_EQ(book->insertPicture(u"QrUpper"_s, qrStandIn()).value(),
+              kvitor::PictureOutcome::NoSuchMark);
+    ASSERT_TRUE(book->activate(u"lic"_s).ok());
+    for (const QString& mark : {u"QrUpper"_s, u"QrLower"_s})
+        EXPECT_EQ(book->insertPicture(mark, qrStandIn()).value(), kvitor::PictureOutcome::Inserted);
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"copy.xlsx"_s);
+    ASSERT_TRUE(book->save(path, true).ok());
+    pugi::xml_document drawing;
+    const QByteArray bytes = kvitor::test::zipPart(path, "xl/drawings/drawing1.xml");
+    ASSERT_TRUE(drawing.load_buffer(bytes.constData(), size_t(bytes.size())));
+    std::vector<std::pair<int, int>> cells;
+    for (const pugi::xpath_node& from : drawing.select_nodes("//xdr:from"))
+        cells.emplace_back(from.node().child("xdr:col").text().as_int(),
+                           from.node().child("xdr:row").text().as_int());
+    EXPECT_EQ(cells, (std::vector<std::pair<int, int>>{{0, 6}, {0, 19}}));
+    EXPECT_TRUE(kvitor::test::zipPart(path, "xl/worksheets/sheet1.xml").contains("<drawing "));
+    EXPECT_FALSE(kvitor::test::zipPart(path, "xl/worksheets/sheet2.xml").contains("<drawing"));
+}
+
+} // namespace

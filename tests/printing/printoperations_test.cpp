@@ -60,7 +60,8 @@ struct Scene {
     }
 
     void print(PrintButton button) {
-        OfficePrintHandler handler(office, prompter, dir);
+        OfficePrintHandler handler(office, prompter, dir,
+                                   QLocale(QLocale::Russian, QLocale::Russia));
         handler.print(button, form, tables);
     }
 
@@ -156,6 +157,9 @@ QStringList expectedLog(PrintButton button, const ProgramDir& dir, const test::F
         log << u"activateWorksheet(obor)"_s << backWriteCalls;
     else
         log << wordWriteCalls(form);
+    // The document's QR code is offered to both marks; the fake template has none.
+    if (button != PrintButton::BackSide)
+        log << u"insertPicture(QrUpper, 36x36 mm)"_s << u"insertPicture(QrLower, 36x36 mm)"_s;
     if (previewLast) {
         if (!previewFirst)
             log << u"setVisible(true)"_s;

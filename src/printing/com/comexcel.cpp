@@ -4,6 +4,18 @@
 
 namespace kvitor::com {
 
+namespace {
+
+bool sameName(std::wstring_view a, std::wstring_view b) {
+    return CompareStringOrdinal(a.data(), static_cast<int>(a.size()), b.data(),
+                                static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
+}
+
+constexpr long kMsoFalse = 0;
+constexpr long kMsoTrue = -1;
+
+} // namespace
+
 ComError ExcelApplication::failed(const ComError& error, std::wstring_view action) const {
     return ApplicationObject::failed(error, L"Microsoft Excel", action);
 }
@@ -88,6 +100,88 @@ ComStatus ExcelApplication::setRange(std::wstring_view address, std::wstring_vie
     if (!written)
         return failed(written.error(), action);
     return {};
+}
+
+ComResult<bool> ExcelApplication::insertPicture(std::wstring_view name, std::wstring_view imagePath,
+                                                double insetPoints, double widthPoints,
+                                                double heightPoints) {
+    const std::wstring where = L"вставить рисунок в ячейку «" + std::wstring(name) + L"»";
+    ComResult<Dispatch> workbook = getObject(app(), L"ActiveWorkbook");
+    if (!workbook)
+        return failed(workbook.error(), where);
+    ComResult<Dispatch> names = getObject(workbook.value().get(), L"Names");
+    if (!names)
+        return failed(names.error(), where);
+    ComResult<Variant> countValue = getProperty(names.value().get(), L"Count");
+    if (!countValue)
+        return failed(countValue.error(), where);
+    ComResult<double> count = countValue.value().toNumber();
+    if (!count)
+        return failed(count.error(), where);
+
+    Dispatch range;
+    for (long i = 1; i <= static_cast<long>(count.value()) && !range; ++i) {
+        ComResult<Dispatch> item = callObject(names.value().get(), L"Item", {Variant::integer(i)});
+        if (!item)
+            return failed(item.error(), where);
+        ComResult<Variant> itemName = getProperty(item.value().get(), L"Name");
+        if (!itemName)
+            return failed(itemName.error(), where);
+        ComResult<std::wstring> text = itemName.value().toText();
+        if (!text)
+            return failed(text.error(), where);
+        std::wstring_view bare = text.value();
+        if (const std::size_t bang = bare.rfind(L'!'); bang != std::wstring_view::npos)
+            bare = bare.substr(bang + 1);
+        if (!sameName(bare, name))
+            continue;
+        // A name that refers to no range (a formula, #REF!) is no place for a picture.
+        ComResult<Dispatch> refers = getObject(item.value().get(), L"RefersToRange");
+        if (refers)
+            range = refers.value();
+    }
+    if (!range)
+        return false;
+
+    ComResult<Dispatch> sheet = getObject(app(), L"ActiveSheet");
+    if (!sheet)
+        return failed(sheet.error(), where);
+    ComResult<Dispatch> rangeSheet = getObject(range.get(), L"Worksheet");
+    if (!rangeSheet)
+        return failed(rangeSheet.error(), where);
+    ComResult<Variant> activeName = getProperty(sheet.value().get(), L"Name");
+    ComResult<Variant> rangeSheetName = getProperty(rangeSheet.value().get(), L"Name");
+    if (!activeName)
+        return failed(activeName.error(), where);
+    if (!rangeSheetName)
+        return failed(rangeSheetName.error(), where);
+    ComResult<std::wstring> activeText = activeName.value().toText();
+    ComResult<std::wstring> rangeText = rangeSheetName.value().toText();
+    if (!activeText || !rangeText || !sameName(activeText.value(), rangeText.value()))
+        return false;
+
+    double position[2] = {0, 0};
+    const wchar_t* const edges[2] = {L"Left", L"Top"};
+    for (int i = 0; i < 2; ++i) {
+        ComResult<Variant> edge = getProperty(range.get(), edges[i]);
+        if (!edge)
+            return failed(edge.error(), where);
+        ComResult<double> points = edge.value().toNumber();
+        if (!points)
+            return failed(points.error(), where);
+        position[i] = points.value() + insetPoints;
+    }
+    ComResult<Dispatch> shapes = getObject(sheet.value().get(), L"Shapes");
+    if (!shapes)
+        return failed(shapes.error(), where);
+    ComResult<Variant> added = callMethod(shapes.value().get(), L"AddPicture",
+                                          {Variant::text(imagePath), Variant::integer(kMsoFalse),
+                                           Variant::integer(kMsoTrue), Variant::real(position[0]),
+                                           Variant::real(position[1]), Variant::real(widthPoints),
+                                           Variant::real(heightPoints)});
+    if (!added)
+        return failed(added.error(), where);
+    return true;
 }
 
 ComStatus ExcelApplication::printOut() {

@@ -35,6 +35,15 @@ public:
     // Range(address).Value = text, entered as if typed: a leading apostrophe makes
     // the rest a text entry.
     ComStatus setRange(std::wstring_view address, std::wstring_view text);
+    // The workbook's name `name` (letters in either case; a name local to a sheet as
+    // "Sheet!name" counts too) looked up in ActiveWorkbook.Names; when its RefersToRange
+    // lies on the active sheet, ActiveSheet.Shapes.AddPicture(imagePath, msoFalse,
+    // msoTrue, Left + inset, Top + inset, width, height) at that range, all in points.
+    // Gives false, having changed nothing, for a name the workbook lacks, one that
+    // refers to no range and one of another sheet. The picture is embedded: the file
+    // may go once this returns.
+    ComResult<bool> insertPicture(std::wstring_view name, std::wstring_view imagePath,
+                                  double insetPoints, double widthPoints, double heightPoints);
     // ActiveSheet.PrintOut.
     ComStatus printOut();
     // ActiveWorkbook.Close SaveChanges:=False.

@@ -6,7 +6,9 @@
 #include "printing/com/enginechoice.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
+#include <QTemporaryDir>
 
 #include <utility>
 
@@ -24,6 +26,30 @@ Status toStatus(const com::ComStatus& status) {
 
 std::wstring windowsPath(const QString& path) {
     return QDir::toNativeSeparators(QFileInfo(path).absoluteFilePath()).toStdWString();
+}
+
+double pointsOf(double millimetres) {
+    return millimetres * 72.0 / 25.4;
+}
+
+Result<PictureOutcome>
+withPictureFile(const Picture& picture,
+                const std::function<com::ComResult<bool>(const std::wstring& path)>& insert) {
+    using namespace Qt::Literals::StringLiterals;
+    QTemporaryDir dir;
+    if (!dir.isValid())
+        return Error{
+            u"Не удалось создать временную папку для рисунка: %1"_s.arg(dir.errorString())};
+    QFile file(dir.filePath(u"kvitor-picture.png"_s));
+    if (!file.open(QIODevice::WriteOnly) || file.write(picture.png) != picture.png.size() ||
+        !file.flush())
+        return Error{
+            u"Не удалось записать рисунок во временный файл: %1"_s.arg(file.errorString())};
+    file.close();
+    const com::ComResult<bool> inserted = insert(windowsPath(file.fileName()));
+    if (!inserted)
+        return toError(inserted.error());
+    return inserted.value() ? PictureOutcome::Inserted : PictureOutcome::NoSuchMark;
 }
 
 Result<std::unique_ptr<WordProcessor>> ComOfficeEngine::createWordProcessor() {

@@ -32,4 +32,13 @@ Status toStatus(const com::ComStatus& status);
 // A path as Windows applications want it: absolute, with backslashes.
 std::wstring windowsPath(const QString& path);
 
+// Millimetres as the Office object models measure: points, 72 to the inch.
+double pointsOf(double millimetres);
+
+// Writes the picture's PNG into a new private temporary folder for an application to
+// read, runs `insert` with the file's Windows path and removes the folder again.
+Result<PictureOutcome>
+withPictureFile(const Picture& picture,
+                const std::function<com::ComResult<bool>(const std::wstring& path)>& insert);
+
 } // namespace kvitor

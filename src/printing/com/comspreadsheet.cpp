@@ -32,6 +32,13 @@ Status ComSpreadsheet::setRange(const QString& address, const QString& text) {
     return toStatus(m_excel.setRange(address.toStdWString(), text.toStdWString()));
 }
 
+Result<PictureOutcome> ComSpreadsheet::insertPicture(const QString& name, const Picture& picture) {
+    return withPictureFile(picture, [&](const std::wstring& path) {
+        return m_excel.insertPicture(name.toStdWString(), path, pointsOf(kSheetPictureInsetMm),
+                                     pointsOf(picture.widthMm), pointsOf(picture.heightMm));
+    });
+}
+
 Status ComSpreadsheet::printOut() {
     return toStatus(m_excel.printOut());
 }

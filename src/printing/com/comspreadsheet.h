@@ -16,6 +16,8 @@ public:
     Status activateWorksheet(const QString& name) override;
     Result<QString> range(const QString& address) override;
     Status setRange(const QString& address, const QString& text) override;
+    // The PNG goes through a temporary file, removed once Excel has embedded it.
+    Result<PictureOutcome> insertPicture(const QString& name, const Picture& picture) override;
     Status printOut() override;
     Status closeWorkbook() override;
     Status quit() override;

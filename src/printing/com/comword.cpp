@@ -116,6 +116,50 @@ ComStatus WordApplication::setCellText(int table, int row, int column, std::wstr
     return {};
 }
 
+ComResult<bool> WordApplication::insertPicture(std::wstring_view bookmark,
+                                               std::wstring_view imagePath, double widthPoints,
+                                               double heightPoints) {
+    const std::wstring where = L"вставить рисунок в закладку «" + std::wstring(bookmark) + L"»";
+    ComResult<Dispatch> document = getObject(app(), L"ActiveDocument");
+    if (!document)
+        return failed(document.error(), where);
+    ComResult<Dispatch> bookmarks = getObject(document.value().get(), L"Bookmarks");
+    if (!bookmarks)
+        return failed(bookmarks.error(), where);
+    ComResult<Variant> exists =
+        callMethod(bookmarks.value().get(), L"Exists", {Variant::text(bookmark)});
+    if (!exists)
+        return failed(exists.error(), where);
+    ComResult<double> found = exists.value().toNumber();
+    if (!found)
+        return failed(found.error(), where);
+    if (found.value() == 0)
+        return false;
+    ComResult<Dispatch> mark =
+        callObject(bookmarks.value().get(), L"Item", {Variant::text(bookmark)});
+    if (!mark)
+        return failed(mark.error(), where);
+    ComResult<Dispatch> range = getObject(mark.value().get(), L"Range");
+    if (!range)
+        return failed(range.error(), where);
+    ComResult<Dispatch> shapes = getObject(range.value().get(), L"InlineShapes");
+    if (!shapes)
+        return failed(shapes.error(), where);
+    ComResult<Dispatch> shape = callObject(shapes.value().get(), L"AddPicture", {},
+                                           {{L"FileName", Variant::text(imagePath)},
+                                            {L"LinkToFile", Variant::boolean(false)},
+                                            {L"SaveWithDocument", Variant::boolean(true)}});
+    if (!shape)
+        return failed(shape.error(), where);
+    for (const auto& [name, value] :
+         {std::pair{L"Width", widthPoints}, std::pair{L"Height", heightPoints}}) {
+        ComStatus sized = putProperty(shape.value().get(), name, Variant::real(value));
+        if (!sized)
+            return failed(sized.error(), where);
+    }
+    return true;
+}
+
 ComStatus WordApplication::printOut() {
     ComResult<Variant> printed =
         callMethod(app(), L"PrintOut", {}, {{L"Background", Variant::boolean(false)}});

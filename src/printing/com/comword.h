@@ -32,6 +32,13 @@ public:
     // A table or cell the document does not have (Word's error 5941) fails with
     // ComErrorKind::NoSuchCell.
     ComStatus setCellText(int table, int row, int column, std::wstring_view text);
+    // ActiveDocument.Bookmarks.Exists(bookmark); when it does,
+    // Bookmarks.Item(bookmark).Range.InlineShapes.AddPicture FileName:=imagePath,
+    // LinkToFile:=False, SaveWithDocument:=True, then the new shape's Width and Height
+    // in points. Gives false, having changed nothing, for a bookmark the document lacks.
+    // The picture is embedded: the file may go once this returns.
+    ComResult<bool> insertPicture(std::wstring_view bookmark, std::wstring_view imagePath,
+                                  double widthPoints, double heightPoints);
     // PrintOut Background:=False: returns once Word has spooled the document.
     ComStatus printOut();
     // ActiveDocument.Close SaveChanges:=0 (wdDoNotSaveChanges).

@@ -24,6 +24,14 @@ Status ComWordProcessor::setCellText(int table, int row, int column, const QStri
     return toStatus(written);
 }
 
+Result<PictureOutcome> ComWordProcessor::insertPicture(const QString& bookmark,
+                                                       const Picture& picture) {
+    return withPictureFile(picture, [&](const std::wstring& path) {
+        return m_word.insertPicture(bookmark.toStdWString(), path, pointsOf(picture.widthMm),
+                                    pointsOf(picture.heightMm));
+    });
+}
+
 Status ComWordProcessor::printOut() {
     return toStatus(m_word.printOut());
 }

@@ -14,6 +14,8 @@ public:
     Status openDocument(const QString& path) override;
     Status setVisible(bool visible) override;
     Status setCellText(int table, int row, int column, const QString& text) override;
+    // The PNG goes through a temporary file, removed once Word has embedded it.
+    Result<PictureOutcome> insertPicture(const QString& bookmark, const Picture& picture) override;
     Status printOut() override;
     Status closeDocument() override;
     Status quit() override;

@@ -74,6 +74,13 @@ Variant Variant::integer(long value) {
     return v;
 }
 
+Variant Variant::real(double value) {
+    Variant v;
+    v.m_v.vt = VT_R8;
+    v.m_v.dblVal = value;
+    return v;
+}
+
 Variant Variant::text(std::wstring_view value) {
     Variant v;
     v.m_v.vt = VT_BSTR;
@@ -121,6 +128,27 @@ ComResult<std::wstring> Variant::toText() const {
         return describeFailure(L"преобразование значения в текст", hr);
     Variant owned = adopt(converted);
     return owned.toText();
+}
+
+ComResult<double> Variant::toNumber() const {
+    if (m_v.vt == VT_R8)
+        return m_v.dblVal;
+    const auto base = static_cast<VARTYPE>(m_v.vt & VT_TYPEMASK);
+    if (base == VT_EMPTY || base == VT_NULL || base == VT_ERROR || base == VT_DISPATCH ||
+        base == VT_UNKNOWN || (m_v.vt & VT_ARRAY)) {
+        ComError error;
+        error.code = static_cast<std::uint32_t>(DISP_E_TYPEMISMATCH);
+        error.message = L"значение не число (тип " + std::to_wstring(m_v.vt) + L", код " +
+                        hexCode(error.code) + L")";
+        return error;
+    }
+    VARIANT converted;
+    VariantInit(&converted);
+    const HRESULT hr =
+        VariantChangeTypeEx(&converted, const_cast<VARIANT*>(&m_v), LOCALE_USER_DEFAULT, 0, VT_R8);
+    if (FAILED(hr))
+        return describeFailure(L"преобразование значения в число", hr);
+    return converted.dblVal;
 }
 
 ComResult<Dispatch> Variant::toDispatch() const {

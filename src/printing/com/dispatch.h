@@ -101,6 +101,7 @@ public:
     static Variant boolean(bool value);           // VT_BOOL
     static Variant integer(long value);           // VT_I4
     static Variant text(std::wstring_view value); // VT_BSTR
+    static Variant real(double value);            // VT_R8
     // An omitted optional argument (VT_ERROR, DISP_E_PARAMNOTFOUND).
     static Variant missing();
     // Takes over a VARIANT the caller owns; leaves it VT_EMPTY.
@@ -114,6 +115,9 @@ public:
     // numbers, dates and booleans in the user's regional format. Fails for errors,
     // objects and arrays.
     ComResult<std::wstring> toText() const;
+    // The value as a number (VariantChangeType to VT_R8): numbers, booleans (True is
+    // -1) and numeric texts. Fails for anything else.
+    ComResult<double> toNumber() const;
     // The object a VT_DISPATCH holds; fails for anything else and for a null object.
     ComResult<Dispatch> toDispatch() const;
 

@@ -14,6 +14,10 @@ QString flag(bool value) {
     return value ? u"true"_s : u"false"_s;
 }
 
+QStringList pictureArguments(const QString& mark, const Picture& picture) {
+    return {mark, u"%1x%2 mm"_s.arg(picture.widthMm).arg(picture.heightMm)};
+}
+
 } // namespace
 
 QString RecordingOffice::Application::sheetEntry(const QString& sheet,
@@ -66,6 +70,15 @@ public:
             return Error{noSuchCellMessage(table, row, column)};
         app().wordCells[{table, row, column}] = text;
         return {};
+    }
+    Result<PictureOutcome> insertPicture(const QString& bookmark, const Picture& picture) override {
+        if (const auto failure =
+                m_office.record(m_index, u"insertPicture"_s, pictureArguments(bookmark, picture)))
+            return Error{*failure};
+        if (!m_office.m_bookmarks.contains(bookmark))
+            return PictureOutcome::NoSuchMark;
+        app().pictures.append({bookmark, picture});
+        return PictureOutcome::Inserted;
     }
     Status printOut() override { return simple(u"printOut"_s, &Application::printed); }
     Status closeDocument() override {
@@ -134,6 +147,16 @@ public:
         app().sheetEntries[sheetKey(app().activeSheet, address)] = text;
         return {};
     }
+    Result<PictureOutcome> insertPicture(const QString& name, const Picture& picture) override {
+        if (const auto failure =
+                m_office.record(m_index, u"insertPicture"_s, pictureArguments(name, picture)))
+            return Error{*failure};
+        const QString cell = m_office.m_definedNames.value(name);
+        if (cell.isEmpty() || !cell.startsWith(app().activeSheet + u'!'))
+            return PictureOutcome::NoSuchMark;
+        app().pictures.append({cell, picture});
+        return PictureOutcome::Inserted;
+    }
     Status printOut() override { return simple(u"printOut"_s, &Application::printed); }
     Status closeWorkbook() override {
         if (const auto failure = m_office.record(m_index, u"closeWorkbook"_s, {}))
@@ -172,6 +195,11 @@ void RecordingOffice::failAt(int callIndex, const QString& message) {
 
 void RecordingOffice::failAt(const QString& callName, int occurrence, const QString& message) {
     m_failAtName[{callName, occurrence}] = message;
+}
+
+void RecordingOffice::setDefinedName(const QString& name, const QString& sheet,
+                                     const QString& address) {
+    m_definedNames.insert(name, sheetKey(sheet, address));
 }
 
 int RecordingOffice::runningApplications() const {

@@ -20,6 +20,7 @@
 //   office.setTemplateSheetCell(u"lic"_s, u"c3"_s, u"Х"_s);
 //   ... run a print against `office` ...
 //   office.log();   // {"createSpreadsheet()", "openWorkbook(/tmp/x/pd4.pd4)", ...}
+//                   // a picture as "insertPicture(QrUpper, 34.5x34.5 mm)"
 //   office.applications().last().quit;
 //
 // A call that fails changes nothing. Reading a sheet cell gives its content without a
@@ -46,6 +47,9 @@ public:
         // as stored, apostrophe included.
         std::map<std::tuple<int, int, int>, QString> wordCells;
         QMap<QString, QString> sheetEntries;
+        // The pictures placed, in order, each with its bookmark (word) or the cell its
+        // defined name designates, "sheet!address" in lower case (spreadsheet).
+        QList<MarkedPicture> pictures;
         // Calls made on the object after its successful release.
         int callsAfterRelease = 0;
 
@@ -91,6 +95,12 @@ public:
     // The number of cells of each row of the word template's first table, row 1 first;
     // without it every cell exists. A write outside fails with noSuchCellMessage().
     void setWordTableShape(const QList<int>& cellsPerRow) { m_wordShape = cellsPerRow; }
+    // The bookmarks of the word template; by default it has none, and inserting a
+    // picture gives NoSuchMark.
+    void setWordBookmarks(const QStringList& names) { m_bookmarks = names; }
+    // A defined name of the workbook and the cell it designates ("lic", "a8"); by
+    // default there are none.
+    void setDefinedName(const QString& name, const QString& sheet, const QString& address);
 
 private:
     class FakeWord;
@@ -107,6 +117,8 @@ private:
     QStringList m_worksheets;
     QMap<QString, QString> m_templateSheet;
     std::optional<QList<int>> m_wordShape;
+    QStringList m_bookmarks;
+    QMap<QString, QString> m_definedNames; // name -> "sheet!address"
 };
 
 } // namespace kvitor::fake

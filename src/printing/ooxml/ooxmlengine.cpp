@@ -159,6 +159,13 @@ Status OoxmlWordProcessor::setCellText(int table, int row, int column, const QSt
     return m_document->setCellText(table, row, column, text);
 }
 
+Result<PictureOutcome> OoxmlWordProcessor::insertPicture(const QString& bookmark,
+                                                         const Picture& picture) {
+    if (Status open = ensureDocument(); !open)
+        return Error{open.error()};
+    return m_document->insertPicture(bookmark, picture);
+}
+
 Result<QString> OoxmlWordProcessor::writeFilledCopy() {
     const QString path = QDir(m_privateDir).filePath(m_copyName);
     if (Status written = m_document->save(path); !written)
@@ -285,6 +292,13 @@ Status OoxmlSpreadsheet::setRange(const QString& address, const QString& text) {
     if (Status open = ensureWorkbook(); !open)
         return open;
     return m_workbook->setCellText(address, text);
+}
+
+Result<PictureOutcome> OoxmlSpreadsheet::insertPicture(const QString& name,
+                                                       const Picture& picture) {
+    if (Status open = ensureWorkbook(); !open)
+        return Error{open.error()};
+    return m_workbook->insertPicture(name, picture);
 }
 
 Result<QString> OoxmlSpreadsheet::writeFilledCopy(bool onlyActiveSheet) {

@@ -42,6 +42,7 @@ public:
     Status openDocument(const QString& path) override;
     Status setVisible(bool visible) override;
     Status setCellText(int table, int row, int column, const QString& text) override;
+    Result<PictureOutcome> insertPicture(const QString& bookmark, const Picture& picture) override;
     // Writes the filled copy and hands it to DocumentOutput::print().
     Status printOut() override;
     Status closeDocument() override;
@@ -80,6 +81,7 @@ public:
     Status activateWorksheet(const QString& name) override;
     Result<QString> range(const QString& address) override;
     Status setRange(const QString& address, const QString& text) override;
+    Result<PictureOutcome> insertPicture(const QString& name, const Picture& picture) override;
     // Writes a filled copy in which every sheet but the active one is hidden, and hands
     // it to DocumentOutput::print().
     Status printOut() override;

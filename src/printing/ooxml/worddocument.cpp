@@ -1,9 +1,12 @@
 #include "printing/ooxml/worddocument.h"
 
 #include "printing/office.h"
+#include "printing/ooxml/packageparts.h"
 #include "printing/ooxml/xml.h"
 
 #include <QStringList>
+
+#include <algorithm>
 
 namespace kvitor::ooxml {
 
@@ -14,6 +17,78 @@ namespace {
 constexpr const char* kWordNamespace =
     "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 const std::string kMainPart = "word/document.xml";
+constexpr const char* kWpNamespace =
+    "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing";
+constexpr const char* kDrawingNamespace = "http://schemas.openxmlformats.org/drawingml/2006/main";
+constexpr const char* kPictureNamespace =
+    "http://schemas.openxmlformats.org/drawingml/2006/picture";
+constexpr const char* kRelNamespace =
+    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+
+bool hasLocalName(const pugi::xml_node& node, std::string_view local) {
+    const std::string_view name(node.name());
+    const size_t colon = name.find(':');
+    return (colon == std::string_view::npos ? name : name.substr(colon + 1)) == local;
+}
+
+// The largest id of a drawing object in the document, so that a new one is unique.
+unsigned maxDrawingId(const pugi::xml_node& root) {
+    unsigned largest = 0;
+    for (pugi::xml_node node = root; node; node = nextInside(node, root)) {
+        if (hasLocalName(node, "docPr"))
+            largest = std::max(largest, node.attribute("id").as_uint());
+    }
+    return largest;
+}
+
+// <w:drawing> holding the picture inline: wp:inline, a:graphic, pic:pic.
+void appendInlineDrawing(pugi::xml_node run, const std::string& w, const std::string& relId,
+                         unsigned id, const QString& name, const Picture& picture) {
+    const std::string cx = std::to_string(emuOf(picture.widthMm));
+    const std::string cy = std::to_string(emuOf(picture.heightMm));
+    const std::string title = name.toStdString();
+    pugi::xml_node inlined = run.append_child((w + "drawing").c_str()).append_child("wp:inline");
+    inlined.append_attribute("xmlns:wp") = kWpNamespace;
+    for (const char* distance : {"distT", "distB", "distL", "distR"})
+        inlined.append_attribute(distance) = "0";
+    pugi::xml_node extent = inlined.append_child("wp:extent");
+    extent.append_attribute("cx") = cx.c_str();
+    extent.append_attribute("cy") = cy.c_str();
+    pugi::xml_node docPr = inlined.append_child("wp:docPr");
+    docPr.append_attribute("id") = id;
+    docPr.append_attribute("name") = title.c_str();
+    pugi::xml_node locks =
+        inlined.append_child("wp:cNvGraphicFramePr").append_child("a:graphicFrameLocks");
+    locks.append_attribute("xmlns:a") = kDrawingNamespace;
+    locks.append_attribute("noChangeAspect") = "1";
+    pugi::xml_node graphic = inlined.append_child("a:graphic");
+    graphic.append_attribute("xmlns:a") = kDrawingNamespace;
+    pugi::xml_node data = graphic.append_child("a:graphicData");
+    data.append_attribute("uri") = kPictureNamespace;
+    pugi::xml_node pic = data.append_child("pic:pic");
+    pic.append_attribute("xmlns:pic") = kPictureNamespace;
+    pugi::xml_node nv = pic.append_child("pic:nvPicPr");
+    pugi::xml_node cNvPr = nv.append_child("pic:cNvPr");
+    cNvPr.append_attribute("id") = id;
+    cNvPr.append_attribute("name") = title.c_str();
+    nv.append_child("pic:cNvPicPr");
+    pugi::xml_node fill = pic.append_child("pic:blipFill");
+    pugi::xml_node blip = fill.append_child("a:blip");
+    blip.append_attribute("xmlns:r") = kRelNamespace;
+    blip.append_attribute("r:embed") = relId.c_str();
+    fill.append_child("a:stretch").append_child("a:fillRect");
+    pugi::xml_node shape = pic.append_child("pic:spPr");
+    pugi::xml_node xfrm = shape.append_child("a:xfrm");
+    pugi::xml_node off = xfrm.append_child("a:off");
+    off.append_attribute("x") = "0";
+    off.append_attribute("y") = "0";
+    pugi::xml_node ext = xfrm.append_child("a:ext");
+    ext.append_attribute("cx") = cx.c_str();
+    ext.append_attribute("cy") = cy.c_str();
+    pugi::xml_node geometry = shape.append_child("a:prstGeom");
+    geometry.append_attribute("prst") = "rect";
+    geometry.append_child("a:avLst");
+}
 
 // The paragraphs of a text: split at CR LF, CR or LF.
 QStringList paragraphsOf(const QString& text) {
@@ -169,6 +244,55 @@ Status WordDocument::setCellText(int table, int row, int column, const QString& 
         tc.remove_child(child);
     m_changed = true;
     return {};
+}
+
+Result<PictureOutcome> WordDocument::insertPicture(const QString& bookmark,
+                                                   const Picture& picture) {
+    const pugi::xml_node body = m_xml.document_element().child((m_prefix + "body").c_str());
+    const std::string startName = m_prefix + "bookmarkStart";
+    const std::string nameAttribute = m_prefix + "name";
+    pugi::xml_node start;
+    for (pugi::xml_node node = body; node && !start; node = nextInside(node, body)) {
+        if (startName == node.name() &&
+            QString::fromUtf8(node.attribute(nameAttribute.c_str()).value())
+                    .compare(bookmark, Qt::CaseInsensitive) == 0)
+            start = node;
+    }
+    if (!start)
+        return PictureOutcome::NoSuchMark;
+
+    // The run goes right after the bookmark's start in its paragraph, or first in the
+    // paragraph that follows a bookmark set between paragraphs.
+    const std::string p = m_prefix + "p";
+    pugi::xml_node paragraph;
+    pugi::xml_node after;
+    if (p == start.parent().name()) {
+        paragraph = start.parent();
+        after = start;
+    } else {
+        for (pugi::xml_node next = start.next_sibling(); next && !paragraph;
+             next = next.next_sibling())
+            paragraph = p == next.name() ? next : findFirst(next, p);
+        if (!paragraph)
+            return PictureOutcome::NoSuchMark;
+        after = paragraph.child((m_prefix + "pPr").c_str());
+    }
+
+    const std::string media = unusedPartName(m_package, "word/media/kvitor-picture", ".png");
+    Result<std::string> relId =
+        addRelationship(m_package, kMainPart, kImageRelationshipType, media);
+    if (!relId)
+        return Error{relId.error()};
+    if (Status typed = ensureDefaultContentType(m_package, "png", "image/png"); !typed)
+        return Error{typed.error()};
+    m_package.setPart(media, picture.png);
+
+    pugi::xml_node run = after ? paragraph.insert_child_after((m_prefix + "r").c_str(), after)
+                               : paragraph.prepend_child((m_prefix + "r").c_str());
+    appendInlineDrawing(run, m_prefix, relId.value(), maxDrawingId(m_xml.document_element()) + 1,
+                        bookmark, picture);
+    m_changed = true;
+    return PictureOutcome::Inserted;
 }
 
 Result<QString> WordDocument::cellText(int table, int row, int column) const {

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/result.h"
+#include "printing/office.h"
 #include "printing/ooxml/package.h"
 
 #include <QString>
@@ -28,6 +29,13 @@ public:
     // empty cell, of its paragraph mark). CR LF, CR and LF alone each start a paragraph;
     // character 11 is a line break, a tab a tab; other control characters are dropped.
     Status setCellText(int table, int row, int column, const QString& text);
+
+    // Puts the picture, inline at its size, at the start of the bookmark named so (letters
+    // in either case): right after the bookmark's start in its paragraph, or at the start
+    // of the next paragraph when the bookmark starts between paragraphs. The PNG becomes
+    // a media part of its own, with its relationship and content type. A document without
+    // the bookmark gives NoSuchMark and stays as it was.
+    Result<PictureOutcome> insertPicture(const QString& bookmark, const Picture& picture);
 
     // The cell's text: paragraphs joined by CR, line breaks as character 11. For tests and
     // for reading back a filled copy.

@@ -1,9 +1,11 @@
 #include "printing/ooxml/workbook.h"
 
+#include "printing/ooxml/packageparts.h"
 #include "printing/ooxml/xml.h"
 
 #include <QStringList>
 
+#include <algorithm>
 #include <cstring>
 
 namespace kvitor::ooxml {
@@ -23,45 +25,6 @@ bool endsWith(const char* text, const char* suffix) {
     const size_t a = std::strlen(text);
     const size_t b = std::strlen(suffix);
     return a >= b && std::strcmp(text + a - b, suffix) == 0;
-}
-
-// The folder of a part name, with its trailing slash ("xl/" for "xl/workbook.xml").
-std::string folderOf(const std::string& part) {
-    const size_t slash = part.rfind('/');
-    return slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
-}
-
-// The relationships part that belongs to `part`.
-std::string relationshipsOf(const std::string& part) {
-    const size_t slash = part.rfind('/');
-    const std::string folder =
-        slash == std::string::npos ? std::string() : part.substr(0, slash + 1);
-    const std::string file = slash == std::string::npos ? part : part.substr(slash + 1);
-    return folder + "_rels/" + file + ".rels";
-}
-
-// The part a relationship target names, seen from the part that holds the relationship.
-std::string resolveTarget(const std::string& fromPart, const std::string& target) {
-    std::string path = target.starts_with('/') ? target.substr(1) : folderOf(fromPart) + target;
-    std::vector<std::string> segments;
-    size_t start = 0;
-    while (start <= path.size()) {
-        size_t end = path.find('/', start);
-        if (end == std::string::npos)
-            end = path.size();
-        const std::string segment = path.substr(start, end - start);
-        if (segment == "..") {
-            if (!segments.empty())
-                segments.pop_back();
-        } else if (!segment.empty() && segment != ".") {
-            segments.push_back(segment);
-        }
-        start = end + 1;
-    }
-    std::string out;
-    for (const std::string& segment : segments)
-        out += (out.empty() ? "" : "/") + segment;
-    return out;
 }
 
 // Decodes the _xHHHH_ escapes of an OOXML string.
@@ -611,6 +574,168 @@ Status Workbook::setCellText(const QString& address, const QString& text) {
     textNode.append_attribute("xml:space") = "preserve";
     textNode.text().set(encodeEscapes(value).toStdString().c_str());
     return {};
+}
+
+std::optional<CellAddress> Workbook::definedCell(const QString& name) const {
+    const pugi::xml_node root = m_workbook.document_element();
+    const std::string w = mainPrefix(root);
+    for (const pugi::xml_node& defined :
+         childrenNamed(root.child((w + "definedNames").c_str()), w + "definedName")) {
+        if (QString::fromUtf8(defined.attribute("name").value())
+                .compare(name, Qt::CaseInsensitive) != 0)
+            continue;
+        const pugi::xml_attribute local = defined.attribute("localSheetId");
+        if (local && local.as_uint() != m_active)
+            continue;
+        // "lic!$A$8", "'my sheet'!$A$8:$B$9".
+        const QString reference = QString::fromUtf8(defined.text().get()).trimmed();
+        const qsizetype bang = reference.lastIndexOf(u'!');
+        if (bang <= 0)
+            return std::nullopt;
+        QString sheet = reference.left(bang);
+        if (sheet.size() >= 2 && sheet.startsWith(u'\'') && sheet.endsWith(u'\''))
+            sheet = sheet.mid(1, sheet.size() - 2).replace(u"''"_s, u"'"_s);
+        if (sheet.compare(m_sheets[m_active].name, Qt::CaseInsensitive) != 0)
+            return std::nullopt;
+        const QString address = reference.mid(bang + 1).section(u':', 0, 0).remove(u'$');
+        const Result<CellAddress> cell = parseCellAddress(address);
+        if (!cell)
+            return std::nullopt;
+        return cell.value();
+    }
+    return std::nullopt;
+}
+
+Result<PictureOutcome> Workbook::insertPicture(const QString& name, const Picture& picture) {
+    const std::optional<CellAddress> cell = definedCell(name);
+    if (!cell)
+        return PictureOutcome::NoSuchMark;
+    Sheet& sheet = m_sheets[m_active];
+    pugi::xml_node sheetRoot = sheet.xml->document_element();
+    const std::string p = mainPrefix(sheetRoot);
+    const std::string r = Names(sheetRoot, kRelationshipsNamespace)("");
+    constexpr const char* drawingNamespace =
+        "http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing";
+
+    // The sheet's drawing part: the one it has, or a new one.
+    pugi::xml_document drawing;
+    std::string drawingPart;
+    if (const pugi::xml_node existing = sheetRoot.child((p + "drawing").c_str())) {
+        const std::string id = existing.attribute((r.empty() ? "r:id" : r + "id").c_str()).value();
+        drawingPart = relationshipTarget(m_package, sheet.part, id);
+        const QByteArray* bytes = drawingPart.empty() ? nullptr : m_package.part(drawingPart);
+        if (!bytes)
+            return Error{u"у листа «%1» нет части с его рисунками"_s.arg(sheet.name)};
+        if (Status parsed = parseXml(drawing, *bytes, QString::fromStdString(drawingPart)); !parsed)
+            return Error{parsed.error()};
+    }
+    const bool newDrawing = drawingPart.empty();
+    if (newDrawing) {
+        drawingPart = unusedPartName(m_package, "xl/drawings/drawing", ".xml");
+        pugi::xml_node declaration = drawing.append_child(pugi::node_declaration);
+        declaration.append_attribute("version") = "1.0";
+        declaration.append_attribute("encoding") = "UTF-8";
+        declaration.append_attribute("standalone") = "yes";
+        pugi::xml_node root = drawing.append_child("xdr:wsDr");
+        root.append_attribute("xmlns:xdr") = drawingNamespace;
+        root.append_attribute("xmlns:a") = "http://schemas.openxmlformats.org/drawingml/2006/main";
+    }
+    pugi::xml_node drawingRoot = drawing.document_element();
+    const std::string x = Names(drawingRoot, drawingNamespace)("");
+
+    const std::string media = unusedPartName(m_package, "xl/media/kvitor-picture", ".png");
+    Result<std::string> imageId =
+        addRelationship(m_package, drawingPart, kImageRelationshipType, media);
+    if (!imageId)
+        return Error{imageId.error()};
+    if (Status typed = ensureDefaultContentType(m_package, "png", "image/png"); !typed)
+        return Error{typed.error()};
+    m_package.setPart(media, picture.png);
+
+    unsigned id = 1;
+    for (pugi::xml_node node = drawingRoot; node; node = nextInside(node, drawingRoot)) {
+        if (std::string_view(node.name()).ends_with("cNvPr"))
+            id = std::max(id, node.attribute("id").as_uint() + 1);
+    }
+
+    const std::string cx = std::to_string(emuOf(picture.widthMm));
+    const std::string cy = std::to_string(emuOf(picture.heightMm));
+    pugi::xml_node anchor = drawingRoot.append_child((x + "oneCellAnchor").c_str());
+    pugi::xml_node from = anchor.append_child((x + "from").c_str());
+    from.append_child((x + "col").c_str()).text().set(cell->column - 1);
+    const long long inset = emuOf(kSheetPictureInsetMm);
+    from.append_child((x + "colOff").c_str()).text().set(inset);
+    from.append_child((x + "row").c_str()).text().set(cell->row - 1);
+    from.append_child((x + "rowOff").c_str()).text().set(inset);
+    pugi::xml_node ext = anchor.append_child((x + "ext").c_str());
+    ext.append_attribute("cx") = cx.c_str();
+    ext.append_attribute("cy") = cy.c_str();
+    pugi::xml_node pic = anchor.append_child((x + "pic").c_str());
+    pugi::xml_node nv = pic.append_child((x + "nvPicPr").c_str());
+    pugi::xml_node cNvPr = nv.append_child((x + "cNvPr").c_str());
+    cNvPr.append_attribute("id") = id;
+    cNvPr.append_attribute("name") = name.toStdString().c_str();
+    pugi::xml_node locks = nv.append_child((x + "cNvPicPr").c_str()).append_child("a:picLocks");
+    locks.append_attribute("xmlns:a") = "http://schemas.openxmlformats.org/drawingml/2006/main";
+    locks.append_attribute("noChangeAspect") = "1";
+    pugi::xml_node fill = pic.append_child((x + "blipFill").c_str());
+    pugi::xml_node blip = fill.append_child("a:blip");
+    blip.append_attribute("xmlns:a") = "http://schemas.openxmlformats.org/drawingml/2006/main";
+    blip.append_attribute("xmlns:r") = kRelationshipsNamespace;
+    blip.append_attribute("r:embed") = imageId.value().c_str();
+    pugi::xml_node stretch = fill.append_child("a:stretch");
+    stretch.append_attribute("xmlns:a") = "http://schemas.openxmlformats.org/drawingml/2006/main";
+    stretch.append_child("a:fillRect");
+    pugi::xml_node shape = pic.append_child((x + "spPr").c_str());
+    pugi::xml_node xfrm = shape.append_child("a:xfrm");
+    xfrm.append_attribute("xmlns:a") = "http://schemas.openxmlformats.org/drawingml/2006/main";
+    pugi::xml_node off = xfrm.append_child("a:off");
+    off.append_attribute("x") = "0";
+    off.append_attribute("y") = "0";
+    pugi::xml_node size = xfrm.append_child("a:ext");
+    size.append_attribute("cx") = cx.c_str();
+    size.append_attribute("cy") = cy.c_str();
+    pugi::xml_node geometry = shape.append_child("a:prstGeom");
+    geometry.append_attribute("xmlns:a") = "http://schemas.openxmlformats.org/drawingml/2006/main";
+    geometry.append_attribute("prst") = "rect";
+    geometry.append_child("a:avLst");
+    anchor.append_child((x + "clientData").c_str());
+    m_package.setPart(drawingPart, serializeXml(drawing));
+
+    if (newDrawing) {
+        Result<std::string> drawingId = addRelationship(
+            m_package, sheet.part, (std::string(kRelTypeBase) + "drawing").c_str(), drawingPart);
+        if (!drawingId)
+            return Error{drawingId.error()};
+        if (Status typed =
+                addOverrideContentType(m_package, drawingPart,
+                                       "application/vnd.openxmlformats-officedocument.drawing+xml");
+            !typed)
+            return Error{typed.error()};
+        // The drawing element stands before these in a worksheet.
+        static const char* const later[] = {"legacyDrawing",   "legacyDrawingHF", "drawingHF",
+                                            "picture",         "oleObjects",      "controls",
+                                            "webPublishItems", "tableParts",      "extLst"};
+        pugi::xml_node before;
+        for (pugi::xml_node child = sheetRoot.first_child(); child && !before;
+             child = child.next_sibling()) {
+            for (const char* local : later) {
+                if (p + local == child.name())
+                    before = child;
+            }
+        }
+        pugi::xml_node element =
+            before ? sheetRoot.insert_child_before((p + "drawing").c_str(), before)
+                   : sheetRoot.append_child((p + "drawing").c_str());
+        if (r.empty()) {
+            element.append_attribute("xmlns:r") = kRelationshipsNamespace;
+            element.append_attribute("r:id") = drawingId.value().c_str();
+        } else {
+            element.append_attribute((r + "id").c_str()) = drawingId.value().c_str();
+        }
+        sheet.changed = true;
+    }
+    return PictureOutcome::Inserted;
 }
 
 Status Workbook::save(const QString& path, bool onlyActiveSheet) {

@@ -1,12 +1,14 @@
 #pragma once
 
 #include "common/result.h"
+#include "printing/office.h"
 #include "printing/ooxml/package.h"
 
 #include <QString>
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <pugixml.hpp>
 #include <vector>
 
@@ -48,6 +50,14 @@ public:
     // CR LF and CR become the cell's line break (LF).
     Status setCellText(const QString& address, const QString& text);
 
+    // Puts the picture, at its size, over the active sheet with its top left corner
+    // kSheetPictureInsetMm inside that of the cell the defined name designates (the first
+    // cell of a range): a one-cell anchor in the sheet's drawing part, made when the sheet
+    // has none, the PNG a media part of its own. A name (letters in either case) the workbook does
+    // not define for the active sheet, or one designating another sheet or no cell, gives
+    // NoSuchMark and the workbook stays as it was.
+    Result<PictureOutcome> insertPicture(const QString& name, const Picture& picture);
+
     // Writes the workbook with every change as an .xlsx at `path`. With `onlyActiveSheet`
     // every other sheet is hidden so that printing the workbook prints the active sheet
     // alone. Formula cells lose their stored results so that nothing stale is printed.
@@ -67,6 +77,7 @@ private:
     pugi::xml_node findCell(const Sheet& sheet, CellAddress address) const;
     pugi::xml_node cellForWriting(Sheet& sheet, CellAddress address);
     unsigned quotedStyle(unsigned style);
+    std::optional<CellAddress> definedCell(const QString& name) const;
 
     Package m_package;
     pugi::xml_document m_workbook;

@@ -87,4 +87,12 @@ pugi::xml_node findFirst(const pugi::xml_node& root, const std::string& name) {
     return root.find_node([&](const pugi::xml_node& node) { return name == node.name(); });
 }
 
+pugi::xml_node nextInside(pugi::xml_node node, const pugi::xml_node& root) {
+    if (node.first_child())
+        return node.first_child();
+    while (node && node != root && !node.next_sibling())
+        node = node.parent();
+    return node == root ? pugi::xml_node() : node.next_sibling();
+}
+
 } // namespace kvitor::ooxml

@@ -37,6 +37,9 @@ QByteArray serializeXml(const pugi::xml_document& document, qsizetype sizeHint =
 // or inside an element named in `skip`.
 std::vector<pugi::xml_node> findOutermost(const pugi::xml_node& root, const std::string& name,
                                           const std::vector<std::string>& skip = {});
+// The node after `node` in document order without leaving `root`; null after the last.
+pugi::xml_node nextInside(pugi::xml_node node, const pugi::xml_node& root);
+
 // The first element named `name` under `root` in document order, or a null node.
 pugi::xml_node findFirst(const pugi::xml_node& root, const std::string& name);
 
