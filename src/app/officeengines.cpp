@@ -24,8 +24,7 @@ struct OfficeEngines::Parts {
     OoxmlEngine builtIn{libreOffice, folder.filledCopies()};
     std::unique_ptr<OfficeEngine> chosen;
 
-    Parts()
-    {
+    Parts() {
         // A folder that cannot be created shows up as the engine's own failure at print time.
         (void)folder.create();
         auto libreOfficeFound = [this] { return !libreOffice.findLibreOffice().isEmpty(); };
@@ -43,17 +42,16 @@ struct OfficeEngines::Parts {
     }
 };
 
-OfficeEngines::OfficeEngines() : m_parts(std::make_unique<Parts>()) {}
+OfficeEngines::OfficeEngines()
+    : m_parts(std::make_unique<Parts>()) {}
 
 OfficeEngines::~OfficeEngines() = default;
 
-OfficeEngine& OfficeEngines::engine()
-{
+OfficeEngine& OfficeEngines::engine() {
     return *m_parts->chosen;
 }
 
-void OfficeEngines::removeStaleCopies()
-{
+void OfficeEngines::removeStaleCopies() {
     PrivateFolder::ofUser().removeStale(QDateTime::currentDateTime());
 }
 

@@ -6,20 +6,18 @@
 
 namespace kvitor {
 
-ProgramDir::ProgramDir(QString path) : m_path(QDir::cleanPath(std::move(path))) {}
+ProgramDir::ProgramDir(QString path)
+    : m_path(QDir::cleanPath(std::move(path))) {}
 
-ProgramDir ProgramDir::ofApplication()
-{
+ProgramDir ProgramDir::ofApplication() {
     return ProgramDir(QCoreApplication::applicationDirPath());
 }
 
-QString ProgramDir::filePath(QStringView fileName) const
-{
+QString ProgramDir::filePath(QStringView fileName) const {
     return QString(m_path).append(u'/').append(fileName);
 }
 
-bool ProgramDir::fileExists(QStringView fileName) const
-{
+bool ProgramDir::fileExists(QStringView fileName) const {
     return QFileInfo::exists(filePath(fileName));
 }
 

@@ -8,9 +8,9 @@ WordProcessor::~WordProcessor() = default;
 Spreadsheet::~Spreadsheet() = default;
 OfficeEngine::~OfficeEngine() = default;
 
-QString noSuchCellMessage(int table, int row, int column)
-{
-    return u"В таблице %1 шаблона нет ячейки: строка %2, столбец %3."_s.arg(table).arg(row).arg(column);
+QString noSuchCellMessage(int table, int row, int column) {
+    return u"В таблице %1 шаблона нет ячейки: строка %2, столбец %3."_s.arg(table).arg(row).arg(
+        column);
 }
 
 } // namespace kvitor

@@ -8,27 +8,24 @@ namespace kvitor {
 
 using namespace Qt::Literals::StringLiterals;
 
-RequisiteTable::RequisiteTable(int columns) : m_columns(columns)
-{
+RequisiteTable::RequisiteTable(int columns)
+    : m_columns(columns) {
     clear();
 }
 
-QString RequisiteTable::cell(int row, int column) const
-{
+QString RequisiteTable::cell(int row, int column) const {
     if (row < 0 || row >= rowCount() || column < 0 || column >= m_columns)
         return {};
     return m_rows[row][column];
 }
 
-int RequisiteTable::fieldCount(int row) const
-{
+int RequisiteTable::fieldCount(int row) const {
     if (row < 0 || row >= rowCount())
         return 0;
     return m_fieldCounts[row];
 }
 
-void RequisiteTable::appendLine(const QStringList& fields)
-{
+void RequisiteTable::appendLine(const QStringList& fields) {
     QStringList& row = m_rows.last();
     for (int c = 0; c < m_columns && c < fields.size(); ++c)
         row[c] = fields[c];
@@ -37,14 +34,12 @@ void RequisiteTable::appendLine(const QStringList& fields)
     m_fieldCounts.append(0);
 }
 
-void RequisiteTable::clear()
-{
+void RequisiteTable::clear() {
     m_rows = {QStringList(m_columns, QString())};
     m_fieldCounts = {0};
 }
 
-std::optional<RequisiteProblem> RequisiteTables::problemOf(QStringView fileName) const
-{
+std::optional<RequisiteProblem> RequisiteTables::problemOf(QStringView fileName) const {
     for (const RequisiteProblem& problem : problems) {
         if (problem.fileName == fileName)
             return problem;
@@ -55,8 +50,7 @@ std::optional<RequisiteProblem> RequisiteTables::problemOf(QStringView fileName)
 namespace {
 
 void build(const ProgramDir& dir, QStringView fileName, RequisiteTable& table,
-           QList<RequisiteProblem>& problems)
-{
+           QList<RequisiteProblem>& problems) {
     table.clear();
     const Result<FileLines> read = readAll(dir.filePath(fileName));
     if (!read) {
@@ -80,8 +74,7 @@ void build(const ProgramDir& dir, QStringView fileName, RequisiteTable& table,
 
 } // namespace
 
-void masRekv(const ProgramDir& dir, RequisiteTables& tables)
-{
+void masRekv(const ProgramDir& dir, RequisiteTables& tables) {
     tables.problems.clear();
     build(dir, BankRecord::fileName, tables.masBank, tables.problems);
     build(dir, RecipientRecord::fileName, tables.masPP, tables.problems);

@@ -10,7 +10,7 @@ namespace kvitor {
 
 enum class TaxFormVariant {
     Current, // Form5 "ПД-4сб  (налог) Новая", printed through the word-processor template
-    Old,     // Form4 "ПД-4сб  (налог)", printed front and back through the spreadsheet template
+    Old, // Form4 "ПД-4сб  (налог)", printed front and back through the spreadsheet template
 };
 
 // Creates and loads a tax form window. The caller adds it to the main window's

@@ -8,34 +8,28 @@
 
 namespace kvitor::twips {
 
-qreal screenDpi()
-{
+qreal screenDpi() {
     const QScreen* screen = QGuiApplication::primaryScreen();
     return screen ? screen->logicalDotsPerInch() : 96.0;
 }
 
-int toPixels(int twips, qreal dpi)
-{
+int toPixels(int twips, qreal dpi) {
     return int(std::lround(twips * dpi / 1440.0));
 }
 
-int fromPixels(int pixels, qreal dpi)
-{
+int fromPixels(int pixels, qreal dpi) {
     return int(std::lround(pixels * 1440.0 / dpi));
 }
 
-QSize size(int width, int height, qreal dpi)
-{
+QSize size(int width, int height, qreal dpi) {
     return {toPixels(width, dpi), toPixels(height, dpi)};
 }
 
-QRect rect(int left, int top, int width, int height, qreal dpi)
-{
+QRect rect(int left, int top, int width, int height, qreal dpi) {
     return {toPixels(left, dpi), toPixels(top, dpi), toPixels(width, dpi), toPixels(height, dpi)};
 }
 
-void place(QWidget* widget, int left, int top, int width, int height)
-{
+void place(QWidget* widget, int left, int top, int width, int height) {
     widget->setGeometry(rect(left, top, width, height));
 }
 

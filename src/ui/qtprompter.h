@@ -10,7 +10,8 @@ namespace kvitor {
 // Shows the program's message boxes with QMessageBox, modal to the given window.
 class QtPrompter final : public Prompter {
 public:
-    explicit QtPrompter(QWidget* parent = nullptr) : m_parent(parent) {}
+    explicit QtPrompter(QWidget* parent = nullptr)
+        : m_parent(parent) {}
 
     void error(const QString& caption, const QString& text) override;
     void information(const QString& caption, const QString& text) override;

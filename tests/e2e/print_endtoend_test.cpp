@@ -27,29 +27,25 @@ const QStringList paymentTypes{u"1;Налог на имущество;1821060102
 const QString document = u"0;1;0;Петров Пётр Петрович;г. Москва, ул. Лесная, д. 7, кв. 3;"
                          u"772612345678;00012345678901234567;01.12.2026;1250,50;12,75;0;1263,25"_s;
 
-QString templatePath(const QString& name)
-{
+QString templatePath(const QString& name) {
     return qEnvironmentVariable("KVITOR_SOURCE_DIR") + u"/templates/"_s + name;
 }
 
-QByteArray readFile(const QString& path)
-{
+QByteArray readFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
 // How often the text holds the value; per-character boxes print with gaps between the
 // characters, so whitespace is ignored on both sides.
-qsizetype occurrences(QString text, QString value)
-{
+qsizetype occurrences(QString text, QString value) {
     static const QRegularExpression blanks(u"\\s+"_s);
     return text.remove(blanks).count(value.remove(blanks));
 }
 
 class PrintEndToEnd : public ::testing::Test {
 protected:
-    void SetUp() override
-    {
+    void SetUp() override {
         const QString missing = test::PrivateCups::missingParts();
         if (!missing.isEmpty())
             GTEST_SKIP() << qPrintable(missing);
@@ -83,20 +79,19 @@ protected:
     }
 
     // Presses the button and gives the text of the page that reached the printer.
-    QString press(PrintButton button)
-    {
+    QString press(PrintButton button) {
         m_form->print(button);
-        EXPECT_TRUE(m_prompter.shown().isEmpty())
-            << qPrintable(m_prompter.shown().isEmpty() ? QString() : m_prompter.shown().first().text);
+        EXPECT_TRUE(m_prompter.shown().isEmpty()) << qPrintable(
+            m_prompter.shown().isEmpty() ? QString() : m_prompter.shown().first().text);
         const Result<QString> printed = m_cups.takePrintedText();
         EXPECT_TRUE(printed.ok()) << qPrintable(printed.error());
         for (auto it = m_templates.cbegin(); it != m_templates.cend(); ++it)
-            EXPECT_EQ(m_dir.read(it.key()), it.value()) << "template changed: " << qPrintable(it.key());
+            EXPECT_EQ(m_dir.read(it.key()), it.value())
+                << "template changed: " << qPrintable(it.key());
         return printed.ok() ? printed.value() : QString();
     }
 
-    void expectInBothHalves(const QString& page, const QStringList& values)
-    {
+    void expectInBothHalves(const QString& page, const QStringList& values) {
         for (const QString& value : values)
             EXPECT_GE(occurrences(page, value), 2) << "not in both halves: " << qPrintable(value);
     }
@@ -112,8 +107,7 @@ protected:
     std::unique_ptr<TaxForm> m_form;
 };
 
-TEST_F(PrintEndToEnd, wordForm_printsEveryRequisiteInBothHalves)
-{
+TEST_F(PrintEndToEnd, wordForm_printsEveryRequisiteInBothHalves) {
     const QString page = press(PrintButton::WordForm);
     expectInBothHalves(page, {u"УФК по г. Москве (ИФНС России № 26 по г. Москве)"_s,
                               u"7726062105"_s, u"45293554000"_s, u"40101810800000010041"_s,
@@ -124,8 +118,7 @@ TEST_F(PrintEndToEnd, wordForm_printsEveryRequisiteInBothHalves)
                               u"1250,50"_s, u"12,75"_s, u"1263,25"_s});
 }
 
-TEST_F(PrintEndToEnd, frontSide_printsTheRequisitesInBothHalves)
-{
+TEST_F(PrintEndToEnd, frontSide_printsTheRequisitesInBothHalves) {
     const QString page = press(PrintButton::FrontSide);
     expectInBothHalves(page, {u"УФК"_s, u"Москве"_s, u"(ИФНС"_s, u"45293554000"_s, u"7726062105"_s,
                               u"40101810800000010041"_s, u"ВТБ"_s, u"044525187"_s,
@@ -134,8 +127,7 @@ TEST_F(PrintEndToEnd, frontSide_printsTheRequisitesInBothHalves)
     EXPECT_EQ(occurrences(page, u"Петров"_s), 0) << "the front side carries no payer";
 }
 
-TEST_F(PrintEndToEnd, backSide_printsThePayerAndTheAmountsInBothHalves)
-{
+TEST_F(PrintEndToEnd, backSide_printsThePayerAndTheAmountsInBothHalves) {
     const QString page = press(PrintButton::BackSide);
     expectInBothHalves(page, {u"Петров"_s, u"Пётр"_s, u"Петрович"_s, u"Лесная,"_s,
                               u"772612345678"_s, u"00012345678901234567"_s, u"01.12.2026"_s,
