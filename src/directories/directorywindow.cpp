@@ -142,12 +142,12 @@ void DirectoryWindow::build() {
 
     QPushButton* buttons[DirectoryButton::RoleCount] = {};
     for (int role = 0; role < DirectoryButton::RoleCount; ++role) {
-        const DirectoryButton& spec = m_description.buttons[role];
-        auto* button = new QPushButton(spec.caption, form);
-        button->setObjectName(spec.name);
+        const DirectoryButton& design = m_description.buttons[role];
+        auto* button = new QPushButton(design.caption, form);
+        button->setObjectName(design.name);
         button->setAutoDefault(false);
         button->setDefault(false);
-        twips::place(button, spec.left, m_description.buttonTop, m_description.buttonWidth,
+        twips::place(button, design.left, m_description.buttonTop, m_description.buttonWidth,
                      m_description.buttonHeight);
         buttons[role] = button;
     }

@@ -98,33 +98,21 @@ QString copyNameFor(const QString& templatePath, const QString& extension) {
 
 } // namespace
 
-OoxmlWordProcessor::OoxmlWordProcessor(DocumentOutput& output, QString workDir,
-                                       std::shared_ptr<FilledCopyLog> log)
+namespace ooxml {
+
+ApplicationState::ApplicationState(DocumentOutput& output, QString workDir,
+                                   std::shared_ptr<FilledCopyLog> log)
     : m_output(output)
     , m_workDir(std::move(workDir))
     , m_log(std::move(log)) {}
 
-OoxmlWordProcessor::~OoxmlWordProcessor() = default;
-
-Status OoxmlWordProcessor::ensureRunning() const {
+Status ApplicationState::ensureRunning() const {
     if (m_quit)
         return Error{notRunningMessage()};
     return {};
 }
 
-Status OoxmlWordProcessor::ensureDocument() const {
-    if (Status running = ensureRunning(); !running)
-        return running;
-    if (!m_document)
-        return Error{u"Документ не открыт."_s};
-    return {};
-}
-
-Status OoxmlWordProcessor::openDocument(const QString& path) {
-    if (Status running = ensureRunning(); !running)
-        return running;
-    if (m_document)
-        return Error{u"Документ уже открыт."_s};
+Result<Package> ApplicationState::readTemplate(const QString& path, const QString& extension) {
     if (m_privateDir.isEmpty()) {
         Result<QString> dir = makePrivateDir(m_workDir);
         if (!dir)
@@ -133,23 +121,75 @@ Status OoxmlWordProcessor::openDocument(const QString& path) {
         if (m_log)
             m_log->privateDirs.append(m_privateDir);
     }
-    Result<ooxml::Package> package = readTemplate(path, m_privateDir, u"docx"_s, m_output);
+    Result<Package> package = kvitor::readTemplate(path, m_privateDir, extension, m_output);
+    if (package)
+        m_copyName = copyNameFor(path, extension);
+    return package;
+}
+
+QString ApplicationState::copyPath() const {
+    return QDir(m_privateDir).filePath(m_copyName);
+}
+
+void ApplicationState::copyWritten(const QString& path) {
+    m_lastCopy = path;
+    if (m_log)
+        m_log->lastPath = path;
+}
+
+Status ApplicationState::show(const QString& copy) {
+    Status shown = m_output.show(copy);
+    if (shown && m_log)
+        m_log->keptDirs.append(m_privateDir);
+    return shown;
+}
+
+} // namespace ooxml
+
+namespace {
+
+// The failure of a template that was read but could not be taken as a document.
+Error unreadableTemplate(const QString& path, const QString& reason) {
+    return Error{
+        u"Не удалось открыть шаблон «%1»: %2."_s.arg(QDir::toNativeSeparators(path), reason)};
+}
+
+} // namespace
+
+OoxmlWordProcessor::OoxmlWordProcessor(DocumentOutput& output, QString workDir,
+                                       std::shared_ptr<FilledCopyLog> log)
+    : m_state(output, std::move(workDir), std::move(log)) {}
+
+OoxmlWordProcessor::~OoxmlWordProcessor() = default;
+
+Status OoxmlWordProcessor::ensureDocument() const {
+    if (Status running = m_state.ensureRunning(); !running)
+        return running;
+    if (!m_document)
+        return Error{u"Документ не открыт."_s};
+    return {};
+}
+
+Status OoxmlWordProcessor::openDocument(const QString& path) {
+    if (Status running = m_state.ensureRunning(); !running)
+        return running;
+    if (m_document)
+        return Error{u"Документ уже открыт."_s};
+    Result<ooxml::Package> package = m_state.readTemplate(path, u"docx"_s);
     if (!package)
         return Error{package.error()};
     Result<std::unique_ptr<ooxml::WordDocument>> document =
         ooxml::WordDocument::load(std::move(package).value());
     if (!document)
-        return Error{u"Не удалось открыть шаблон «%1»: %2."_s.arg(QDir::toNativeSeparators(path),
-                                                                  document.error())};
+        return unreadableTemplate(path, document.error());
     m_document = std::move(document).value();
-    m_copyName = copyNameFor(path, u"docx"_s);
     return {};
 }
 
 Status OoxmlWordProcessor::setVisible(bool visible) {
-    if (Status running = ensureRunning(); !running)
+    if (Status running = m_state.ensureRunning(); !running)
         return running;
-    m_visible = visible;
+    m_state.setVisible(visible);
     return {};
 }
 
@@ -167,12 +207,10 @@ Result<PictureOutcome> OoxmlWordProcessor::insertPicture(const QString& bookmark
 }
 
 Result<QString> OoxmlWordProcessor::writeFilledCopy() {
-    const QString path = QDir(m_privateDir).filePath(m_copyName);
+    const QString path = m_state.copyPath();
     if (Status written = m_document->save(path); !written)
         return Error{written.error()};
-    m_lastCopy = path;
-    if (m_log)
-        m_log->lastPath = path;
+    m_state.copyWritten(path);
     return path;
 }
 
@@ -182,7 +220,7 @@ Status OoxmlWordProcessor::printOut() {
     Result<QString> copy = writeFilledCopy();
     if (!copy)
         return Error{copy.error()};
-    return m_output.print(copy.value());
+    return m_state.print(copy.value());
 }
 
 Status OoxmlWordProcessor::closeDocument() {
@@ -193,50 +231,36 @@ Status OoxmlWordProcessor::closeDocument() {
 }
 
 Status OoxmlWordProcessor::quit() {
-    if (Status running = ensureRunning(); !running)
+    if (Status running = m_state.ensureRunning(); !running)
         return running;
     m_document.reset();
-    m_quit = true;
+    m_state.end();
     return {};
 }
 
 Status OoxmlWordProcessor::release() {
     Status result;
-    if (!m_quit && m_visible && m_document) {
+    if (m_state.previewOnRelease(m_document != nullptr)) {
         Result<QString> copy = writeFilledCopy();
-        if (!copy) {
-            result = Error{copy.error()};
-        } else {
-            result = m_output.show(copy.value());
-            if (result && m_log)
-                m_log->keptDirs.append(m_privateDir);
-        }
+        result = copy ? m_state.show(copy.value()) : Status(Error{copy.error()});
     }
     m_document.reset();
-    m_quit = true;
+    m_state.end();
     return result;
 }
 
 QString OoxmlWordProcessor::lastFilledCopy() const {
-    return m_lastCopy;
+    return m_state.lastCopy();
 }
 
 OoxmlSpreadsheet::OoxmlSpreadsheet(DocumentOutput& output, QString workDir,
                                    std::shared_ptr<FilledCopyLog> log)
-    : m_output(output)
-    , m_workDir(std::move(workDir))
-    , m_log(std::move(log)) {}
+    : m_state(output, std::move(workDir), std::move(log)) {}
 
 OoxmlSpreadsheet::~OoxmlSpreadsheet() = default;
 
-Status OoxmlSpreadsheet::ensureRunning() const {
-    if (m_quit)
-        return Error{notRunningMessage()};
-    return {};
-}
-
 Status OoxmlSpreadsheet::ensureWorkbook() const {
-    if (Status running = ensureRunning(); !running)
+    if (Status running = m_state.ensureRunning(); !running)
         return running;
     if (!m_workbook)
         return Error{u"Книга не открыта."_s};
@@ -244,35 +268,25 @@ Status OoxmlSpreadsheet::ensureWorkbook() const {
 }
 
 Status OoxmlSpreadsheet::openWorkbook(const QString& path) {
-    if (Status running = ensureRunning(); !running)
+    if (Status running = m_state.ensureRunning(); !running)
         return running;
     if (m_workbook)
         return Error{u"Книга уже открыта."_s};
-    if (m_privateDir.isEmpty()) {
-        Result<QString> dir = makePrivateDir(m_workDir);
-        if (!dir)
-            return Error{dir.error()};
-        m_privateDir = dir.value();
-        if (m_log)
-            m_log->privateDirs.append(m_privateDir);
-    }
-    Result<ooxml::Package> package = readTemplate(path, m_privateDir, u"xlsx"_s, m_output);
+    Result<ooxml::Package> package = m_state.readTemplate(path, u"xlsx"_s);
     if (!package)
         return Error{package.error()};
     Result<std::unique_ptr<ooxml::Workbook>> workbook =
         ooxml::Workbook::load(std::move(package).value());
     if (!workbook)
-        return Error{u"Не удалось открыть шаблон «%1»: %2."_s.arg(QDir::toNativeSeparators(path),
-                                                                  workbook.error())};
+        return unreadableTemplate(path, workbook.error());
     m_workbook = std::move(workbook).value();
-    m_copyName = copyNameFor(path, u"xlsx"_s);
     return {};
 }
 
 Status OoxmlSpreadsheet::setVisible(bool visible) {
-    if (Status running = ensureRunning(); !running)
+    if (Status running = m_state.ensureRunning(); !running)
         return running;
-    m_visible = visible;
+    m_state.setVisible(visible);
     return {};
 }
 
@@ -302,12 +316,10 @@ Result<PictureOutcome> OoxmlSpreadsheet::insertPicture(const QString& name,
 }
 
 Result<QString> OoxmlSpreadsheet::writeFilledCopy(bool onlyActiveSheet) {
-    const QString path = QDir(m_privateDir).filePath(m_copyName);
+    const QString path = m_state.copyPath();
     if (Status written = m_workbook->save(path, onlyActiveSheet); !written)
         return Error{written.error()};
-    m_lastCopy = path;
-    if (m_log)
-        m_log->lastPath = path;
+    m_state.copyWritten(path);
     return path;
 }
 
@@ -317,7 +329,7 @@ Status OoxmlSpreadsheet::printOut() {
     Result<QString> copy = writeFilledCopy(true);
     if (!copy)
         return Error{copy.error()};
-    return m_output.print(copy.value());
+    return m_state.print(copy.value());
 }
 
 Status OoxmlSpreadsheet::closeWorkbook() {
@@ -328,32 +340,26 @@ Status OoxmlSpreadsheet::closeWorkbook() {
 }
 
 Status OoxmlSpreadsheet::quit() {
-    if (Status running = ensureRunning(); !running)
+    if (Status running = m_state.ensureRunning(); !running)
         return running;
     m_workbook.reset();
-    m_quit = true;
+    m_state.end();
     return {};
 }
 
 Status OoxmlSpreadsheet::release() {
     Status result;
-    if (!m_quit && m_visible && m_workbook) {
+    if (m_state.previewOnRelease(m_workbook != nullptr)) {
         Result<QString> copy = writeFilledCopy(false);
-        if (!copy) {
-            result = Error{copy.error()};
-        } else {
-            result = m_output.show(copy.value());
-            if (result && m_log)
-                m_log->keptDirs.append(m_privateDir);
-        }
+        result = copy ? m_state.show(copy.value()) : Status(Error{copy.error()});
     }
     m_workbook.reset();
-    m_quit = true;
+    m_state.end();
     return result;
 }
 
 QString OoxmlSpreadsheet::lastFilledCopy() const {
-    return m_lastCopy;
+    return m_state.lastCopy();
 }
 
 FilledCopyLog::~FilledCopyLog() {

@@ -11,6 +11,7 @@
 namespace kvitor {
 
 namespace ooxml {
+class Package;
 class WordDocument;
 class Workbook;
 } // namespace ooxml
@@ -28,6 +29,46 @@ struct FilledCopyLog {
     QStringList privateDirs;
     QStringList keptDirs;
 };
+
+namespace ooxml {
+
+// What both applications of the built-in engine share: whether they still run and are
+// visible, the private folder their filled copies go to, and the hand-over of a copy to
+// the document output.
+class ApplicationState {
+public:
+    ApplicationState(DocumentOutput& output, QString workDir, std::shared_ptr<FilledCopyLog> log);
+
+    // Fails once the application has quit or been released.
+    Status ensureRunning() const;
+    void setVisible(bool visible) { m_visible = visible; }
+    // Reads a template (`extension` "docx" or "xlsx") into memory; old binary content is
+    // converted into the private folder first. Also fixes the name of the filled copy.
+    Result<Package> readTemplate(const QString& path, const QString& extension);
+    // The file the filled copy is to be written to, and the note that it was written.
+    QString copyPath() const;
+    void copyWritten(const QString& path);
+    Status print(const QString& copy) { return m_output.print(copy); }
+    // Whether letting go must show the filled copy: the application runs, is visible and
+    // still has its document.
+    bool previewOnRelease(bool documentOpen) const { return !m_quit && m_visible && documentOpen; }
+    // Shows the copy and keeps its folder while the user looks at it.
+    Status show(const QString& copy);
+    void end() { m_quit = true; }
+    const QString& lastCopy() const { return m_lastCopy; }
+
+private:
+    DocumentOutput& m_output;
+    QString m_workDir;
+    std::shared_ptr<FilledCopyLog> m_log;
+    QString m_privateDir;
+    QString m_copyName;
+    QString m_lastCopy;
+    bool m_visible = false;
+    bool m_quit = false;
+};
+
+} // namespace ooxml
 
 // The word processor of the built-in engine: fills a .docx template in memory and hands
 // the filled copy, written into a private folder, to the document output.
@@ -55,19 +96,11 @@ public:
     QString lastFilledCopy() const;
 
 private:
-    Status ensureRunning() const;
     Status ensureDocument() const;
     Result<QString> writeFilledCopy();
 
-    DocumentOutput& m_output;
-    QString m_workDir;
-    std::shared_ptr<FilledCopyLog> m_log;
-    QString m_privateDir;
-    QString m_copyName;
+    ooxml::ApplicationState m_state;
     std::unique_ptr<ooxml::WordDocument> m_document;
-    QString m_lastCopy;
-    bool m_visible = false;
-    bool m_quit = false;
 };
 
 // The spreadsheet of the built-in engine, on .xlsx templates, as OoxmlWordProcessor.
@@ -93,19 +126,11 @@ public:
     QString lastFilledCopy() const;
 
 private:
-    Status ensureRunning() const;
     Status ensureWorkbook() const;
     Result<QString> writeFilledCopy(bool onlyActiveSheet);
 
-    DocumentOutput& m_output;
-    QString m_workDir;
-    std::shared_ptr<FilledCopyLog> m_log;
-    QString m_privateDir;
-    QString m_copyName;
+    ooxml::ApplicationState m_state;
     std::unique_ptr<ooxml::Workbook> m_workbook;
-    QString m_lastCopy;
-    bool m_visible = false;
-    bool m_quit = false;
 };
 
 // The built-in engine: no office application, the templates filled by the program itself,
