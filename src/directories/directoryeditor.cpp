@@ -149,9 +149,8 @@ void DirectoryEditor::save() {
     }
     if (!sohranit())
         return; // the list shows the file again and the choice stands, so the user can retry
-    if (m_chosenIndex >= 0)
-        m_chosenLine = lines().at(m_chosenIndex);
-    m_lineChosen = false;
+    // Saved: no line is chosen, so a later "Удалить" or "Сохранить" needs a new choice.
+    endChoice();
 }
 
 void DirectoryEditor::remove() {

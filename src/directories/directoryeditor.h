@@ -38,6 +38,11 @@ public:
     // window opened or since the chosen line was deleted.
     int chosenIndex() const { return m_chosenIndex; }
     int chosenKey() const { return m_chosenKey; }
+    // Whether the line at chosenIndex is still the one the user chose: the window
+    // highlights it only then, and "Сохранить" and "Удалить" act on it only then.
+    bool choiceStillValid() const;
+    // Ends the choice (the user took the highlight off the line); the boxes keep their texts.
+    void endChoice();
 
     // Opening the window: empties the boxes, fills the list from the file (a missing file
     // gives the window's missing-file message) and clears the choice.
@@ -47,7 +52,8 @@ public:
     // "Добавить": appends a record under the next key when the length rule holds and
     // every box can be stored, then reloads the list.
     void add();
-    // "Сохранить": rewrites the chosen line from the boxes under its key, then the file.
+    // "Сохранить": rewrites the chosen line from the boxes under its key, then the file,
+    // and ends the choice. A refused or failed save keeps the choice, so a retry acts on it.
     void save();
     // "Удалить": after the user agrees, removes the chosen line and rewrites the file.
     void remove();
@@ -71,9 +77,6 @@ private:
     // False, after telling the user, when the list was not read from the file or the file
     // separates its lines otherwise than by CR LF, so that writing it could lose records.
     bool listMirrorsFile();
-    // Whether the line at chosenIndex is still the one the user chose.
-    bool choiceStillValid() const;
-    void endChoice();
 
     const DirectoryDescription& m_description;
     ProgramDir m_dir;

@@ -3,6 +3,7 @@
 #include "directories/directoryeditor.h"
 #include "ui/childwindow.h"
 #include "ui/geometry.h"
+#include "ui/textboxes.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -25,7 +26,10 @@ namespace {
 constexpr int singleLineHeight = 285;
 
 // A directory window: its controls built from the description, its events forwarded to
-// the editor, and the boxes and the list's selection kept in step with the editor.
+// the editor, and the boxes and the list's selection kept in step with the editor. The
+// highlighted line is always the chosen one, so that what the user sees highlighted is what
+// "Сохранить" and "Удалить" act on; the list's current item (the keyboard's place) may stand
+// elsewhere, on a line that could not be chosen.
 class DirectoryWindow final : public ChildWindow {
     Q_OBJECT
 public:
@@ -39,10 +43,12 @@ private:
     void build();
     void boxesToEditor();
     void editorToBoxes();
-    void showChoice();
+    // Highlights the chosen line, or none, and puts the current item at the row given, or
+    // at the chosen line when the row is -1.
+    void showChoice(int currentRow = -1);
     void choose(int row);
     void lineClicked(const QModelIndex& index);
-    void selectionChanged(const QItemSelection& selected);
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
     void addClicked();
     void saveClicked();
     void deleteClicked();
@@ -94,6 +100,7 @@ void DirectoryWindow::build() {
             widget = edit;
         } else {
             auto* edit = new QLineEdit(frame);
+            textbox::allowAnyLength(edit);
             if (box.place.height() > singleLineHeight)
                 edit->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             widget = edit;
@@ -164,8 +171,7 @@ void DirectoryWindow::build() {
 void DirectoryWindow::boxesToEditor() {
     for (int i = 0; i < m_boxes.size(); ++i) {
         if (auto* edit = qobject_cast<QPlainTextEdit*>(m_boxes[i])) {
-            // The box ends its lines with LF; a stored text would hold CR LF.
-            m_editor.setBoxText(i, edit->toPlainText().replace(u'\n', u"\r\n"_s));
+            m_editor.setBoxText(i, textbox::toStored(edit));
         } else {
             m_editor.setBoxText(i, qobject_cast<QLineEdit*>(m_boxes[i])->text());
         }
@@ -176,8 +182,7 @@ void DirectoryWindow::editorToBoxes() {
     for (int i = 0; i < m_boxes.size(); ++i) {
         const QString& text = m_editor.boxTexts().at(i);
         if (auto* edit = qobject_cast<QPlainTextEdit*>(m_boxes[i])) {
-            if (edit->toPlainText() != text)
-                edit->setPlainText(text);
+            textbox::show(edit, text);
         } else {
             auto* line = qobject_cast<QLineEdit*>(m_boxes[i]);
             if (line->text() != text) {
@@ -188,23 +193,28 @@ void DirectoryWindow::editorToBoxes() {
     }
 }
 
-void DirectoryWindow::showChoice() {
-    // Highlights the chosen line, or none; a selection made here is not a click.
+void DirectoryWindow::showChoice(int currentRow) {
+    // A selection made here is not a click.
     m_showingChoice = true;
     QItemSelectionModel* selection = m_list->selectionModel();
-    const int row = m_editor.chosenIndex();
-    if (row >= 0)
-        selection->setCurrentIndex(m_editor.model().index(row),
-                                   QItemSelectionModel::ClearAndSelect);
+    const DirectoryLinesModel& model = m_editor.model();
+    const QModelIndex chosen =
+        m_editor.choiceStillValid() ? model.index(m_editor.chosenIndex()) : QModelIndex();
+    if (chosen.isValid())
+        selection->select(chosen, QItemSelectionModel::ClearAndSelect);
     else
-        selection->clear();
+        selection->clearSelection();
+    // The arrow keys go on from the current item: from the line last clicked even when it
+    // could not be chosen, so that they never get stuck on such a line.
+    const QModelIndex current = currentRow >= 0 ? model.index(currentRow) : chosen;
+    selection->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
     m_showingChoice = false;
 }
 
 void DirectoryWindow::choose(int row) {
     m_editor.clickLine(row);
     editorToBoxes();
-    showChoice();
+    showChoice(row);
 }
 
 bool DirectoryWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -221,9 +231,19 @@ void DirectoryWindow::lineClicked(const QModelIndex& index) {
     choose(index.row());
 }
 
-void DirectoryWindow::selectionChanged(const QItemSelection& selected) {
-    if (m_showingChoice || selected.indexes().isEmpty())
+void DirectoryWindow::selectionChanged(const QItemSelection& selected,
+                                       const QItemSelection& deselected) {
+    if (m_showingChoice)
         return;
+    if (selected.indexes().isEmpty()) {
+        if (deselected.indexes().isEmpty())
+            return;
+        // The user took the highlight off the line (Ctrl and a click): nothing is chosen.
+        m_chosenByThisPress = true;
+        m_editor.endChoice();
+        showChoice(m_list->currentIndex().row());
+        return;
+    }
     m_chosenByThisPress = true;
     choose(selected.indexes().first().row());
 }
@@ -241,7 +261,11 @@ void DirectoryWindow::saveClicked() {
 }
 
 void DirectoryWindow::deleteClicked() {
+    // Removing the row makes the list select the next one; that is no choice of the user's,
+    // and the boxes keep their texts.
+    m_showingChoice = true;
     m_editor.remove();
+    m_showingChoice = false;
     showChoice();
 }
 

@@ -116,6 +116,7 @@ void TaxForm::load() {
 void TaxForm::fillList(DropDown list, QStringView fileName, const QString& missingMessage) {
     List& target = m_lists[index(list)];
     target.position = -1;
+    ++target.positionsSet;
     if (!m_dir.fileExists(fileName)) {
         m_prompter.error(missingFileCaption, missingMessage);
         target.items.setStringList({});
@@ -161,6 +162,7 @@ void TaxForm::selectItem(int row) {
     }
     m_chosenIndex = row;
     m_documentSelected = true;
+    m_chosenLine = registerItem(row);
 
     const std::pair<DropDown, int> steps[] = {
         {DropDown::Recipients, PaymentRecord::RecipientIndex},
@@ -176,6 +178,7 @@ void TaxForm::selectItem(int row) {
             return;
         }
         m_lists[index(list)].position = *position;
+        ++m_lists[index(list)].positionsSet;
     }
 
     for (std::size_t i = 0; i < m_texts.size(); ++i) {
@@ -214,10 +217,14 @@ void TaxForm::add() {
     if (!appended)
         m_prompter.error(errorCaption, appended.error());
     reloadRegister();
+    if (m_documentSelected &&
+        (m_chosenIndex >= registerCount() || registerItem(m_chosenIndex) != m_chosenLine))
+        m_documentSelected = false; // the file changed meanwhile: that document is gone
 }
 
 void TaxForm::remove() {
-    if (!m_documentSelected || m_chosenIndex < 0 || m_chosenIndex >= registerCount()) {
+    if (!m_documentSelected || m_chosenIndex < 0 || m_chosenIndex >= registerCount() ||
+        registerItem(m_chosenIndex) != m_chosenLine) {
         m_prompter.error(errorCaption,
                          u"Сначала выберите в списке документ, который нужно удалить."_s);
         return;
@@ -248,6 +255,7 @@ void TaxForm::remove() {
         m_prompter.error(errorCaption, saved.error());
         m_register.insertRows(row, 1);
         m_register.setData(m_register.index(row), removed);
+        m_documentSelected = true;
     }
 }
 
@@ -267,8 +275,9 @@ void TaxForm::sum() {
         m_prompter.error(errorCaption,
                          u"Сумма не подсчитана, поле «Итого к уплате» не изменено.\n%1.\n"
                          u"Введите сумму цифрами, дробную часть — через «%2», "
-                         u"не больше четырёх знаков (например, 2%25)."_s.arg(
-                             faults.join(u";\n"_s), m_locale.decimalPoint()));
+                         u"не больше четырёх знаков (например, %3)."_s.arg(
+                             faults.join(u";\n"_s), m_locale.decimalPoint(),
+                             u"2"_s + m_locale.decimalPoint() + u'5'));
         return;
     }
     std::optional<std::int64_t> total = amount::add(values[2], values[1]);

@@ -56,13 +56,18 @@ public:
     void selectItem(int row);
 
     // "Добавить": appends the document in the inputs to the register and reloads the
-    // list. Refuses, naming the box, a text that a register line cannot hold.
+    // list. Refuses, naming the box, a text that a register line cannot hold. The selected
+    // document stays selected while the reloaded list still holds it at its place.
     void add();
 
     // "Удалить": after the question, removes the selected document and rewrites the
     // register; ends the selection. Without a selected document it only says so; a
     // register whose lines hold a lone CR or LF (edited in another system) is not changed.
+    // A failed rewrite keeps the document in the list and selected, so a retry acts on it.
     void remove();
+
+    // The user took the highlight off the selected document: none is selected.
+    void deselect() { m_documentSelected = false; }
 
     // "S": Text9 := (Text6 + Text7) + Text8. An unreadable amount or a sum out of range
     // leaves Text9 as it was and names the box.
@@ -80,6 +85,10 @@ public:
     QStringListModel& items(DropDown list) { return m_lists[index(list)].items; }
     int itemCount(DropDown list) const { return m_lists[index(list)].items.rowCount(); }
     int position(DropDown list) const { return m_lists[index(list)].position; }
+    // Counts the times the form itself set the list's position (opening, bringing a
+    // document back), not the user's choices: a window shows the position again when it
+    // changed, and otherwise leaves what the user typed into the edit field.
+    int positionsSet(DropDown list) const { return m_lists[index(list)].positionsSet; }
 
     // List1, one item per register line.
     QStringListModel& registerList() { return m_register; }
@@ -105,6 +114,7 @@ private:
     struct List {
         QStringListModel items;
         int position = -1;
+        int positionsSet = 0;
     };
     static constexpr std::size_t index(DropDown list) { return std::size_t(list); }
     static constexpr std::size_t index(PaymentText box) { return std::size_t(box) - 1; }
@@ -124,6 +134,7 @@ private:
     QStringListModel m_register;
     int m_chosenIndex = 0;
     bool m_documentSelected = false;
+    QString m_chosenLine; // the selected document's line as the list held it then
     RequisiteTables m_tables;
 };
 

@@ -3,9 +3,11 @@
 #include "taxform/taxform.h"
 #include "ui/childwindow.h"
 #include "ui/geometry.h"
+#include "ui/textboxes.h"
 
 #include <QCheckBox>
 #include <QComboBox>
+#include <QEvent>
 #include <QFont>
 #include <QFrame>
 #include <QGroupBox>
@@ -52,18 +54,8 @@ QFont formFont(bool bold) {
     return font;
 }
 
-// The text of the multi-line box as the form keeps it: line breaks as CR LF, every
-// other character as typed (toPlainText() would turn non-breaking blanks into blanks).
-QString toStored(const QPlainTextEdit* box) {
-    QString text = box->document()->toRawText();
-    text.replace(QChar::ParagraphSeparator, u"\r\n"_s);
-    text.replace(QChar::LineSeparator, u"\r\n"_s);
-    return text;
-}
-
-QString toShown(QString stored) {
-    return stored.replace(u"\r\n"_s, u"\n"_s);
-}
+using textbox::toShown;
+using textbox::toStored;
 
 class TaxFormWindow final : public ChildWindow {
 public:
@@ -72,6 +64,7 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void build(const Variant& variant, TaxFormVariant which);
@@ -79,8 +72,16 @@ private:
     void rule(QWidget* parent, int left, int top, int width, int height);
     QPushButton* button(QWidget* parent, const QString& name, const QString& text, int left,
                         int top, int width, int height);
-    // Shows the form's inputs in the controls.
+    // Shows the form's inputs in the controls. A drop-down list is set again only when the
+    // form set its position (opening, a document brought back), so that what the user typed
+    // into its edit field stays.
     void showInputs();
+    // Highlights the selected document, or none, and puts the list's current item (where
+    // the arrow keys go on from) at the row given, or at the selected document for -1.
+    void showSelection(int currentRow = -1);
+    // The user typed into a drop-down list's edit field: a text equal to an item's text
+    // chooses that item, any other text no item.
+    void comboEdited(DropDown list, const QString& text);
     void applyLayout();
 
     TaxForm m_form;
@@ -90,6 +91,7 @@ private:
     std::array<QWidget*, 9> m_texts{};
     QPlainTextEdit* m_address = nullptr;
     QCheckBox* m_check1 = nullptr;
+    std::array<int, 3> m_positionsShown{-1, -1, -1}; // TaxForm::positionsSet() last shown
     bool m_showing = false;
     int m_selectionHandledRow = -1; // the row whose selection change ran the last selectItem
 };
@@ -162,6 +164,7 @@ void TaxFormWindow::build(const Variant& variant, TaxFormVariant which) {
         // Measuring every item for the size hint would make long lists slow to show.
         combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         combo->setModel(&m_form.items(place.list));
+        textbox::allowAnyLength(combo->lineEdit());
         if (auto* popup = qobject_cast<QListView*>(combo->view()))
             popup->setUniformItemSizes(true);
         twips::place(combo, 240, place.top, 5055, 315);
@@ -172,6 +175,13 @@ void TaxFormWindow::build(const Variant& variant, TaxFormVariant which) {
             if (!m_showing)
                 m_form.choose(list, position);
         });
+        // Picking the item whose text was typed over in the list again changes no index.
+        connect(combo, &QComboBox::activated, this, [this, list](int position) {
+            if (!m_showing)
+                m_form.choose(list, position);
+        });
+        connect(combo->lineEdit(), &QLineEdit::textEdited, this,
+                [this, list](const QString& text) { comboEdited(list, text); });
     }
 
     struct TextPlace {
@@ -206,6 +216,7 @@ void TaxFormWindow::build(const Variant& variant, TaxFormVariant which) {
             box = m_address;
         } else {
             auto* edit = new QLineEdit(m_frame1);
+            textbox::allowAnyLength(edit);
             connect(edit, &QLineEdit::textEdited, this,
                     [this, textBox](const QString& text) { m_form.setText(textBox, text); });
             box = edit;
@@ -261,16 +272,18 @@ void TaxFormWindow::build(const Variant& variant, TaxFormVariant which) {
     }
 
     QPushButton* add = button(form, u"Command3"_s, u"Добавить"_s, 4800, 4440, 1335, 375);
-    connect(add, &QPushButton::clicked, this, [this] { m_form.add(); });
+    connect(add, &QPushButton::clicked, this, [this] {
+        m_form.add();
+        showSelection(); // the reload took the highlight off
+    });
     QPushButton* remove = button(form, u"Command4"_s, u"Удалить"_s, 6240, 4440, 1335, 375);
     connect(remove, &QPushButton::clicked, this, [this] {
+        // Removing the row makes the list select the next one: that brings back no
+        // document, since the user did not select it, and the inputs keep their content.
+        m_showing = true;
         m_form.remove();
-        if (!m_form.documentSelected()) {
-            m_showing = true;
-            m_list1->clearSelection();
-            m_list1->setCurrentIndex({});
-            m_showing = false;
-        }
+        m_showing = false;
+        showSelection();
     });
     QPushButton* cancel = button(form, u"Command5"_s, u"Отмена"_s, 7680, 4440, 1215, 375);
     connect(cancel, &QPushButton::clicked, this, &QMdiSubWindow::close);
@@ -283,16 +296,27 @@ void TaxFormWindow::build(const Variant& variant, TaxFormVariant which) {
     m_list1->setSelectionMode(QAbstractItemView::SingleSelection);
     m_list1->setModel(&m_form.registerList());
     twips::place(m_list1, 120, 5040, 8775, 1425);
-    connect(m_list1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (m_showing)
-            return;
-        const QModelIndexList rows = m_list1->selectionModel()->selectedRows();
-        if (rows.isEmpty())
-            return;
-        m_selectionHandledRow = rows.first().row();
-        m_form.selectItem(m_selectionHandledRow);
-        showInputs();
-    });
+    m_list1->viewport()->installEventFilter(this);
+    // A document is selected when the selection moves to it, by the mouse or the keys.
+    connect(m_list1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection&, const QItemSelection& deselected) {
+                if (m_showing)
+                    return;
+                const QModelIndexList rows = m_list1->selectionModel()->selectedRows();
+                if (rows.isEmpty()) {
+                    if (deselected.isEmpty())
+                        return;
+                    // The user took the highlight off (Ctrl and a click): none is selected.
+                    m_selectionHandledRow = m_list1->currentIndex().row();
+                    m_form.deselect();
+                    showSelection(m_selectionHandledRow);
+                    return;
+                }
+                m_selectionHandledRow = rows.first().row();
+                m_form.selectItem(m_selectionHandledRow);
+                showInputs();
+                showSelection(m_selectionHandledRow);
+            });
     // A click on the item already selected brings its document back again.
     connect(m_list1, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         const bool handled = m_selectionHandledRow == index.row();
@@ -301,16 +325,21 @@ void TaxFormWindow::build(const Variant& variant, TaxFormVariant which) {
             return;
         m_form.selectItem(index.row());
         showInputs();
+        showSelection(index.row());
     });
 }
 
 void TaxFormWindow::showInputs() {
     m_showing = true;
     for (std::size_t i = 0; i < m_combos.size(); ++i) {
+        const int set = m_form.positionsSet(DropDown(i));
+        if (set == m_positionsShown[i])
+            continue;
+        m_positionsShown[i] = set;
         const int position = m_form.position(DropDown(i));
         if (m_combos[i]->currentIndex() != position)
             m_combos[i]->setCurrentIndex(position);
-        // The edit field shows the chosen item again, whatever was typed into it.
+        // The edit field shows the item the form chose, whatever was typed into it.
         const QString shown = position < 0 ? QString() : m_combos[i]->itemText(position);
         if (m_combos[i]->currentText() != shown)
             m_combos[i]->setEditText(shown);
@@ -328,6 +357,41 @@ void TaxFormWindow::showInputs() {
     m_showing = false;
 }
 
+void TaxFormWindow::showSelection(int currentRow) {
+    m_showing = true;
+    QItemSelectionModel* selection = m_list1->selectionModel();
+    const QStringListModel& list = m_form.registerList();
+    const QModelIndex selected =
+        m_form.documentSelected() ? list.index(m_form.chosenIndex()) : QModelIndex();
+    if (selected.isValid())
+        selection->select(selected, QItemSelectionModel::ClearAndSelect);
+    else
+        selection->clearSelection();
+    const QModelIndex current = currentRow >= 0 ? list.index(currentRow) : selected;
+    selection->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+    m_showing = false;
+}
+
+void TaxFormWindow::comboEdited(DropDown list, const QString& text) {
+    QComboBox* combo = m_combos[std::size_t(list)];
+    int position = combo->currentIndex();
+    if (position < 0 || combo->itemText(position) != text)
+        position = combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (position != combo->currentIndex()) {
+        // Changing the index would put the item's text, or none, over what was typed.
+        m_showing = true;
+        QLineEdit* edit = combo->lineEdit();
+        const int cursor = edit->cursorPosition();
+        combo->setCurrentIndex(position);
+        if (edit->text() != text) {
+            edit->setText(text);
+            edit->setCursorPosition(cursor);
+        }
+        m_showing = false;
+    }
+    m_form.choose(list, position);
+}
+
 void TaxFormWindow::applyLayout() {
     if (!m_frame1)
         return;
@@ -339,6 +403,14 @@ void TaxFormWindow::applyLayout() {
 void TaxFormWindow::resizeEvent(QResizeEvent* event) {
     ChildWindow::resizeEvent(event);
     applyLayout();
+}
+
+bool TaxFormWindow::eventFilter(QObject* watched, QEvent* event) {
+    // Each press is a new click: a document selected by the keys is brought back again
+    // by a click on it.
+    if (m_list1 && watched == m_list1->viewport() && event->type() == QEvent::MouseButtonPress)
+        m_selectionHandledRow = -1;
+    return ChildWindow::eventFilter(watched, event);
 }
 
 } // namespace

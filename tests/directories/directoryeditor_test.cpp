@@ -313,13 +313,23 @@ TEST_P(EditorTest, afterDeletion_neitherDeleteNorSaveTouchesTheLineThatMovedUp) 
     EXPECT_EQ(file(), afterDelete);
 }
 
-TEST_P(EditorTest, deleteAfterSave_removesTheLineThatWasChosen) {
+TEST_P(EditorTest, deleteAfterSave_asksForAChoice_thenRemovesTheLineChosenAgain) {
     const WindowCase& c = GetParam();
     writeFile({line(1, c.validFields), line(2, c.validFields)});
     DirectoryEditor& editor = open();
     editor.clickLine(0);
     setBoxes(editor, c.other);
     editor.save();
+    const QByteArray saved = crlfLines({line(1, c.otherFields), line(2, c.validFields)});
+    ASSERT_EQ(file(), saved);
+    EXPECT_EQ(editor.chosenIndex(), -1); // the window then highlights no line
+
+    m_prompter.clear();
+    editor.remove();
+    EXPECT_EQ(m_prompter.shown(), QList<Shown>{chooseFirst});
+    EXPECT_EQ(file(), saved);
+
+    editor.clickLine(0);
     m_prompter.answerNext(true);
     editor.remove();
     EXPECT_EQ(file(), crlfLines({line(2, c.validFields)}));
@@ -362,6 +372,7 @@ TEST_P(EditorTest, lineWithBadKey_canBeDeletedButNotSaved) {
     editor.save();
     EXPECT_EQ(file(), crlfLines({line(1, c.validFields), u"x7;"_s + c.otherFields}));
 
+    editor.clickLine(1); // the save ended the choice
     m_prompter.answerNext(true);
     editor.remove();
     EXPECT_EQ(file(), crlfLines({line(1, c.validFields)}));

@@ -304,7 +304,9 @@ TEST_F(TaxFormRemove, rewriteFailure_isReported_listStillShowsTheFile) {
     EXPECT_EQ(prompter.shown()[1].icon, Icon::Error);
     EXPECT_TRUE(prompter.shown()[1].text.contains(u"platezhi.pd4"_s));
     EXPECT_EQ(listItems(), documents);
-    EXPECT_FALSE(form.documentSelected());
+    // The document stays selected, so a retry after the cause is removed deletes it.
+    EXPECT_TRUE(form.documentSelected());
+    EXPECT_EQ(form.chosenIndex(), 1);
 }
 
 TEST_F(TaxFormTest, removingTheOnlyDocument_leavesOneEmptyLine) {

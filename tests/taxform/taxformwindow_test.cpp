@@ -238,13 +238,14 @@ void TaxFormWindowTest::add_select_delete() {
     QCOMPARE(address->toPlainText(), u"ул.\n5"_s);
     f.prompter.clear();
 
-    // Typing into a drop-down's edit field neither adds an item nor changes the choice.
+    // Typing into a drop-down's edit field adds no item; a text that is no item's chooses none.
     auto* banks = f.find<QComboBox>(u"Combo2"_s);
     banks->lineEdit()->selectAll();
     type(banks->lineEdit(), u"Новый банк"_s);
     QTest::keyClick(banks->lineEdit(), Qt::Key_Return);
     QCOMPARE(banks->count(), 2);
-    QCOMPARE(banks->currentIndex(), 0);
+    QCOMPARE(banks->currentIndex(), -1);
+    QCOMPARE(banks->currentText(), u"Новый банк"_s);
 
     const QRect first = list->visualRect(list->model()->index(0, 0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first.center());
