@@ -664,6 +664,7 @@ void TaxFormWindowTest::dropDownText_choosesTheItemOfEqualTextOrNone() {
 void TaxFormWindowTest::selectAndAdd_writesTheDocumentBackByteForByte_data() {
     QTest::addColumn<TaxFormVariant>("variant");
     QTest::addColumn<QByteArray>("line"); // a register line without its CR LF
+    QTest::addColumn<bool>("editPayer");  // a character typed at the end of Text1 first
 
     QByteArray controls, ascii, upper;
     for (int b = 0; b < 0x20; ++b) {
@@ -685,6 +686,7 @@ void TaxFormWindowTest::selectAndAdd_writesTheDocumentBackByteForByte_data() {
     const struct {
         const char* name;
         QByteArray line;
+        bool edit = false;
     } cases[] = {
         {"control characters", document("2;1;0", controls)},
         {"ASCII", document("0;0;1", ascii)},
@@ -692,10 +694,11 @@ void TaxFormWindowTest::selectAndAdd_writesTheDocumentBackByteForByte_data() {
         {"no-break spaces", document("2;0;0", "\xE3.\xA0\xD2\xE2\xE5\xF0\xFC,\xA0\xF3\xEB.\xA0")},
         {"no item chosen", document("-1;-1;-1", "a")},
         {"40000 characters", document("0;1;0", QByteArray(40000, '\xC6'))},
+        {"40000 characters, payer edited", document("0;1;0", QByteArray(40000, '\xC6')), true},
     };
-    for (const auto& [name, line] : cases) {
-        QTest::addRow("Form5, %s", name) << TaxFormVariant::Current << line;
-        QTest::addRow("Form4, %s", name) << TaxFormVariant::Old << line;
+    for (const auto& [name, line, edit] : cases) {
+        QTest::addRow("Form5, %s", name) << TaxFormVariant::Current << line << edit;
+        QTest::addRow("Form4, %s", name) << TaxFormVariant::Old << line << edit;
     }
 }
 
@@ -703,6 +706,7 @@ void TaxFormWindowTest::selectAndAdd_writesTheDocumentBackByteForByte_data() {
 void TaxFormWindowTest::selectAndAdd_writesTheDocumentBackByteForByte() {
     QFETCH(TaxFormVariant, variant);
     QFETCH(QByteArray, line);
+    QFETCH(bool, editPayer);
     Fixture f;
     f.writeDirectories();
     f.dir.write(u"platezhi.pd4"_s, line + "\r\n");
@@ -710,9 +714,20 @@ void TaxFormWindowTest::selectAndAdd_writesTheDocumentBackByteForByte() {
 
     f.clickRow(0);
     QCOMPARE(f.prompter.shown(), QList<test::ScriptedPrompter::Shown>{});
+    QByteArray stored = line;
+    if (editPayer) {
+        auto* payer = f.find<QLineEdit>(u"Text1"_s);
+        payer->setFocus();
+        QTest::keyClick(payer, Qt::Key_End);
+        QTest::keyClick(payer, Qt::Key_X);
+        qsizetype payerEnd = -1; // the fourth ';' ends field 3, the payer's name
+        for (int i = 0; i < 4; ++i)
+            payerEnd = line.indexOf(';', payerEnd + 1);
+        stored.insert(payerEnd, 'x');
+    }
     f.press(u"Command3"_s);
     QCOMPARE(f.prompter.shown(), QList<test::ScriptedPrompter::Shown>{});
-    const QByteArray expected = line + "\r\n" + line + "\r\n";
+    const QByteArray expected = line + "\r\n" + stored + "\r\n";
     const QByteArray after = f.dir.read(u"platezhi.pd4"_s);
     if (after != expected) {
         qsizetype i = 0;
