@@ -664,7 +664,7 @@ void TaxFormWindowTest::dropDownText_choosesTheItemOfEqualTextOrNone() {
 void TaxFormWindowTest::selectAndAdd_writesTheDocumentBackByteForByte_data() {
     QTest::addColumn<TaxFormVariant>("variant");
     QTest::addColumn<QByteArray>("line"); // a register line without its CR LF
-    QTest::addColumn<bool>("editPayer");  // a character typed at the end of Text1 first
+    QTest::addColumn<bool>("editPayer");  // the payer's first character deleted first
 
     QByteArray controls, ascii, upper;
     for (int b = 0; b < 0x20; ++b) {
@@ -718,12 +718,12 @@ void TaxFormWindowTest::selectAndAdd_writesTheDocumentBackByteForByte() {
     if (editPayer) {
         auto* payer = f.find<QLineEdit>(u"Text1"_s);
         payer->setFocus();
-        QTest::keyClick(payer, Qt::Key_End);
-        QTest::keyClick(payer, Qt::Key_X);
-        qsizetype payerEnd = -1; // the fourth ';' ends field 3, the payer's name
-        for (int i = 0; i < 4; ++i)
-            payerEnd = line.indexOf(';', payerEnd + 1);
-        stored.insert(payerEnd, 'x');
+        QTest::keyClick(payer, Qt::Key_Home);
+        QTest::keyClick(payer, Qt::Key_Delete);
+        qsizetype payerStart = -1; // after the third ';': field 3, the payer's name
+        for (int i = 0; i < 3; ++i)
+            payerStart = line.indexOf(';', payerStart + 1);
+        stored.remove(payerStart + 1, 1);
     }
     f.press(u"Command3"_s);
     QCOMPARE(f.prompter.shown(), QList<test::ScriptedPrompter::Shown>{});
