@@ -145,6 +145,12 @@ void TaxForm::reloadRegister() {
     m_register.setStringList(read->lines);
 }
 
+bool TaxForm::documentSelected() const {
+    // A reload may have put another line at the selected place: that one nobody selected.
+    return m_documentSelected && m_chosenIndex >= 0 && m_chosenIndex < registerCount() &&
+           registerItem(m_chosenIndex) == m_chosenLine;
+}
+
 QString TaxForm::registerItem(int row) const {
     return m_register.data(m_register.index(row), Qt::DisplayRole).toString();
 }
@@ -217,14 +223,12 @@ void TaxForm::add() {
     if (!appended)
         m_prompter.error(errorCaption, appended.error());
     reloadRegister();
-    if (m_documentSelected &&
-        (m_chosenIndex >= registerCount() || registerItem(m_chosenIndex) != m_chosenLine))
-        m_documentSelected = false; // the file changed meanwhile: that document is gone
+    // The selected document stays selected where the reloaded list still holds it.
+    m_documentSelected = documentSelected();
 }
 
 void TaxForm::remove() {
-    if (!m_documentSelected || m_chosenIndex < 0 || m_chosenIndex >= registerCount() ||
-        registerItem(m_chosenIndex) != m_chosenLine) {
+    if (!documentSelected()) {
         m_prompter.error(errorCaption,
                          u"Сначала выберите в списке документ, который нужно удалить."_s);
         return;

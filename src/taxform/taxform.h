@@ -96,10 +96,10 @@ public:
     QString registerItem(int row) const;
 
     // The position of the register item last selected, and whether it still names the
-    // document the user selected (not after opening, a deletion, or a click on an item
-    // that is no document).
+    // document the user selected (not after opening, a deletion, a click on an item that
+    // is no document, or a reload that put another line at that place).
     int chosenIndex() const { return m_chosenIndex; }
-    bool documentSelected() const { return m_documentSelected; }
+    bool documentSelected() const;
 
     RequisiteTables& tables() { return m_tables; }
 

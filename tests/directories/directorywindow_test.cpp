@@ -562,13 +562,13 @@ void DirectoryWindowTest::failedDeleteAndSave_keepTheChoice_andTheRetryActsOnIt(
 }
 
 // The empty first line that a directory keeps once all its records were deleted cannot be
-// chosen, but the arrow keys go on from it; Сохранить and Ctrl and a click end the choice, and
-// then nothing is highlighted.
+// chosen, but the arrow keys go on from it; Добавить keeps the choice and its highlight;
+// Сохранить and Ctrl and a click end the choice, and then nothing is highlighted.
 void DirectoryWindowTest::keysChooseLikeClicks_andTheHighlightIsTheChoice() {
     QFETCH(DirectoryId, id);
     const QString fileName = directoryDescription(id).fileName;
     m_dir = std::make_unique<test::TempProgramDir>();
-    const QStringList lines{QString(), record(id, 1, 1), record(id, 2, 2)};
+    QStringList lines{QString(), record(id, 1, 1), record(id, 2, 2)};
     m_dir->writeLines(fileName, lines);
     m_prompter.clear();
     open(id);
@@ -594,6 +594,12 @@ void DirectoryWindowTest::keysChooseLikeClicks_andTheHighlightIsTheChoice() {
     QCOMPARE(boxesByField(id), record(id, 1, 1).split(u';').mid(1));
     QTest::keyClick(list, Qt::Key_Up);
     QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(highlighted(), QList<int>{1});
+
+    press(DirectoryButton::Add);
+    QCOMPARE(m_prompter.shown(), QList<Shown>{});
+    lines.append(u"3;"_s + record(id, 1, 1).section(u';', 1));
+    QCOMPARE(m_dir->read(fileName), crlf(lines));
     QCOMPARE(highlighted(), QList<int>{1});
 
     press(DirectoryButton::Save);
