@@ -73,8 +73,11 @@ protected:
     QString lockPath() const { return m_folder.filePath(InstanceLock::lockFileName.toString()); }
 
     QProcess& start() {
-        QProcessEnvironment env;
-        env.insert(u"PATH"_s, u"/usr/bin:/bin"_s);
+        // The test's own environment (the sanitizers' options among it), without a
+        // display of its own.
+        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+        env.remove(u"DISPLAY"_s);
+        env.remove(u"WAYLAND_DISPLAY"_s);
         env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
         env.insert(u"HOME"_s, m_home.path());
         env.insert(u"XDG_CONFIG_HOME"_s, m_home.filePath(u"config"_s));
