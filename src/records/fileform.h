@@ -34,10 +34,11 @@ struct FileForm {
 // multi-byte sequence. Windows-1251 text does not pass that: every Russian letter but Ё
 // and ё is a byte from 0xC0 up, which in UTF-8 starts a sequence and must be followed by
 // bytes 0x80-0xBF, and those are punctuation and rare letters in Windows-1251 (Ђ, №, «,
-// Ё, ё, ...), never another Russian letter. So one Russian word of two letters (of three,
-// when the second is Ё or ё and the third is not) anywhere in the file keeps it Windows-1251; a file in pure
-// ASCII is Windows-1251 too (the two agree on it). A file that is UTF-8 only in part
-// (Windows-1251 lines added to it) counts as Windows-1251 and keeps all its bytes.
+// Ё, ё, ...), never another Russian letter. So one Russian word of two letters (of three
+// when the second is Ё or ё and the third is not) anywhere in the file keeps it
+// Windows-1251; a file in pure ASCII is Windows-1251 too (the two agree on it). A file
+// that is UTF-8 only in part (Windows-1251 lines added to it) counts as Windows-1251 and
+// keeps all its bytes.
 class FileFormScanner {
 public:
     void feed(QByteArrayView bytes);
