@@ -4,6 +4,7 @@
 #include "common/prompter.h"
 #include "directories/directorydescription.h"
 #include "directories/directorylinesmodel.h"
+#include "records/recordfile.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,7 +18,10 @@ namespace kvitor {
 // Beyond the plain algorithms it never deletes or overwrites a line the user has not
 // chosen, never writes a field that would break the stored line, and after a failed write
 // shows what the file really holds. A file whose lines hold a lone CR or LF (edited in
-// another system) is shown but never written. The description and the prompter must outlive it.
+// another system) or that is saved as UTF-8 is shown but never written. Every write first
+// checks that the file is still what the list was read from; when another program or
+// another copy changed it meanwhile, nothing is written and the list shows the file
+// again. The description and the prompter must outlive it.
 class DirectoryEditor {
 public:
     DirectoryEditor(const DirectoryDescription& description, const ProgramDir& dir,
@@ -75,8 +79,11 @@ private:
     // The record line of the boxes under the key.
     QString lineFromBoxes(int key) const;
     // False, after telling the user, when the list was not read from the file or the file
-    // separates its lines otherwise than by CR LF, so that writing it could lose records.
+    // is in a foreign form (see FileForm), so that writing it could lose records.
     bool listMirrorsFile();
+    // Shows why a write failed; for a file changed since it was read, also that the list
+    // now shows the file again.
+    void showWriteFailure(const WriteResult& result);
 
     const DirectoryDescription& m_description;
     ProgramDir m_dir;
@@ -84,7 +91,8 @@ private:
     DirectoryLinesModel m_model;
     QStringList m_boxTexts;
     bool m_listRead = false;
-    bool m_strayLineBreaks = false; // a line of the file holds a lone CR or LF
+    FileForm m_form;   // of the file as last read
+    FileStamp m_stamp; // of the file as last read or written
 
     bool m_lineChosen = false;
     int m_chosenIndex = -1;

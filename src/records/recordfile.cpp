@@ -2,6 +2,8 @@
 
 #include "records/cp1251.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +11,12 @@
 
 #include <cerrno>
 #include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace kvitor {
 
@@ -177,6 +185,134 @@ private:
 // Bytes read from a file at a time.
 constexpr qsizetype pieceSize = 64 * 1024;
 
+const QString notRegular = u"на месте файла находится не обычный файл, а именованный канал или "
+                           u"устройство; программа читает и пишет только обычные файлы"_s;
+
+// Opens the file at path for reading when it is a regular file: true when it is open,
+// false when there is no file. A named pipe is opened without waiting for a writer and
+// then refused, as is a device, so that nothing blocks or reads without end.
+Result<bool> openRegular(Action action, const QString& path, QFile& file) {
+    const QFileInfo info(path);
+    if (info.isDir())
+        return failure(action, path, EISDIR, nullptr);
+    // A file that cannot be seen may be missing, or hidden by a folder that may not be
+    // searched; only the attempt to open it tells them apart.
+    const bool seen = info.exists();
+#ifdef Q_OS_UNIX
+    const QByteArray native = QFile::encodeName(path);
+    errno = 0;
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int code = errno;
+        if (!seen && (code == ENOENT || code == ENOTDIR))
+            return false;
+        return failure(action, path, code, nullptr);
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        const int code = errno;
+        ::close(fd);
+        if (S_ISDIR(status.st_mode))
+            return failure(action, path, EISDIR, nullptr);
+        if (status.st_mode == 0)
+            return failure(action, path, code, nullptr);
+        return withReason(action, path, notRegular);
+    }
+    // A regular file never blocks; reads go on as usual.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags != -1)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        const int code = errno;
+        ::close(fd);
+        return failure(action, path, code, &file);
+    }
+    return true;
+#else
+    if (seen && !info.isFile())
+        return withReason(action, path, notRegular);
+    errno = 0;
+    if (!file.open(QIODevice::ReadOnly)) {
+        const int code = errno;
+        if (!seen && (code == 0 || code == ENOENT || code == ENOTDIR))
+            return false;
+        return failure(action, path, code, &file);
+    }
+    return true;
+#endif
+}
+
+qint64 modifiedTime(const QFileDevice& file) {
+    return file.fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch();
+}
+
+// Lines read as Windows-1251 (which keeps every byte) decoded again as UTF-8, the
+// byte-order mark dropped.
+void decodeAsUtf8(QStringList& lines) {
+    for (QString& line : lines)
+        line = QString::fromUtf8(cp1251::encode(line));
+    if (!lines.isEmpty() && lines.first().startsWith(QChar(0xFEFF)))
+        lines.first().remove(0, 1);
+}
+
+// The file as it is now: its stamp and, when asked for, its bytes.
+struct CurrentFile {
+    FileStamp stamp;
+    QByteArray bytes;
+};
+
+Result<CurrentFile> readCurrent(Action action, const QString& path, bool keepBytes) {
+    QFile file(path);
+    const Result<bool> opened = openRegular(action, path, file);
+    if (!opened)
+        return Error{opened.error()};
+    CurrentFile current;
+    if (!*opened)
+        return current;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (keepBytes)
+        current.bytes.reserve(file.size() + 2);
+    QByteArray piece(pieceSize, Qt::Uninitialized);
+    qint64 total = 0;
+    for (;;) {
+        const qint64 got = file.read(piece.data(), piece.size());
+        if (got < 0) {
+            const int code = errno;
+            return failure(action, path, code, &file);
+        }
+        if (got == 0)
+            break;
+        const QByteArrayView fresh(piece.constData(), got);
+        hash.addData(fresh);
+        if (keepBytes)
+            current.bytes.append(fresh);
+        total += got;
+    }
+    current.stamp = {true, total, modifiedTime(file), hash.result()};
+    return current;
+}
+
+// The stamp of the bytes just written to path.
+FileStamp stampOfWritten(const QString& path, QByteArrayView bytes) {
+    return {true, bytes.size(), QFileInfo(path).lastModified().toMSecsSinceEpoch(),
+            QCryptographicHash::hash(bytes, QCryptographicHash::Sha256)};
+}
+
+WriteResult changedSinceRead(Action action, const QString& path) {
+    const QString name = fileNameOf(path);
+    const QString why = u"файл изменился с тех пор, как окно его прочитало (его изменила другая "
+                        u"программа или другая копия Квитора)"_s;
+    const QString text =
+        action == Action::Append
+            ? u"Запись не дописана в файл «%1»: %2. Файл не изменён."_s.arg(name, why)
+            : u"Файл «%1» не сохранён: %2. Файл не изменён."_s.arg(name, why);
+    return WriteResult::refused(WriteResult::Outcome::FileChanged, text);
+}
+
+WriteResult failedWrite(const QString& message) {
+    return WriteResult::refused(WriteResult::Outcome::Failed, message);
+}
+
 } // namespace
 
 QStringList parseLines(QByteArrayView bytes) {
@@ -194,26 +330,21 @@ Result<QByteArray> serializeLines(const QStringList& lines) {
 }
 
 Result<FileLines> readAll(const QString& path) {
-    const QFileInfo info(path);
-    if (info.isDir())
-        return failure(Action::Read, path, EISDIR, nullptr);
     QFile file(path);
-    const bool seen = file.exists();
-    // A file that cannot be seen may be missing, or hidden by a folder that may not be
-    // searched; only the attempt to open it tells them apart.
-    errno = 0;
-    if (!file.open(QIODevice::ReadOnly)) {
-        const int code = errno;
-        if (!seen && (code == 0 || code == ENOENT || code == ENOTDIR))
-            return FileLines{};
-        return failure(Action::Read, path, code, &file);
-    }
+    const Result<bool> opened = openRegular(Action::Read, path, file);
+    if (!opened)
+        return Error{opened.error()};
+    if (!*opened)
+        return FileLines{};
     // Read in pieces, each cut into lines at once: the whole file is never held as
     // bytes beside its text. A line cut by the end of a piece waits for the next one.
-    FileLines result{true, {}};
+    FileLines result{true, {}, {}, {}};
     LineCutter cutter(result.lines);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    FileFormScanner scanner;
     QByteArray piece(pieceSize, Qt::Uninitialized);
     qsizetype carried = 0;
+    qint64 total = 0;
     for (;;) {
         if (carried == piece.size())
             piece.resize(piece.size() * 2); // a line longer than a piece
@@ -224,12 +355,20 @@ Result<FileLines> readAll(const QString& path) {
         }
         if (got == 0)
             break;
+        const QByteArrayView fresh(piece.constData() + carried, got);
+        hash.addData(fresh);
+        scanner.feed(fresh);
+        total += got;
         const qsizetype filled = carried + got;
         const qsizetype used = cutter.cutWholeLines(QByteArrayView(piece.constData(), filled));
         carried = filled - used;
         std::memmove(piece.data(), piece.constData() + used, static_cast<size_t>(carried));
     }
     cutter.finish(QByteArrayView(piece.constData(), carried));
+    result.stamp = {true, total, modifiedTime(file), hash.result()};
+    result.form = scanner.finish();
+    if (result.form.isUtf8())
+        decodeAsUtf8(result.lines);
     return result;
 }
 
@@ -262,68 +401,82 @@ Status replaceFile(Action action, const QString& path, const QFileInfo& info,
     return {};
 }
 
-// Writes the bytes to a device such as /dev/full, which has no end to look at and
-// nothing to replace.
-Status writeToDevice(const QString& path, QByteArrayView bytes) {
-    QFile device(path);
-    if (!device.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        const int code = errno;
-        return failure(Action::Append, path, code, &device);
+} // namespace
+
+namespace {
+
+// appendLine() and rewriteAll(), with the check against the stamp when one is given.
+WriteResult append(const QString& path, const QString& line, const FileStamp* expected) {
+    QByteArray lineBytes;
+    lineBytes.reserve(line.size() + 2);
+    const QString fault = appendLineBytes(line, 0, lineBytes);
+    if (!fault.isEmpty())
+        return failedWrite(withReason(Action::Append, path, fault).message);
+
+    // Not written in place: a kill in the middle of a write may cut it short, and the
+    // rest of the line would then be lost and the next one run into it. The old content
+    // and the line replace the file at once, as rewriteAll() does.
+    Result<CurrentFile> current = readCurrent(Action::Append, path, true);
+    if (!current)
+        return failedWrite(current.error());
+    if (expected != nullptr && current->stamp != *expected)
+        return changedSinceRead(Action::Append, path);
+    QByteArray bytes = std::move(current.value().bytes);
+    // A hand-edited last line may lack its CR LF, or keep only the CR.
+    if (!bytes.isEmpty() && !bytes.endsWith(crlf))
+        bytes += bytes.endsWith('\r') ? QByteArrayView("\n") : QByteArrayView(crlf);
+    bytes += lineBytes;
+    const Status replaced = replaceFile(Action::Append, path, QFileInfo(path), bytes);
+    if (!replaced)
+        return failedWrite(replaced.error());
+    return WriteResult::written(stampOfWritten(path, bytes));
+}
+
+WriteResult rewrite(const QString& path, const QStringList& lines, const FileStamp* expected) {
+    const QFileInfo info(path);
+    if (info.isDir())
+        return failedWrite(failure(Action::Rewrite, path, EISDIR, nullptr).message);
+    const Result<QByteArray> bytes = encodeLines(lines);
+    if (!bytes)
+        return failedWrite(withReason(Action::Rewrite, path, bytes.error()).message);
+    if (expected != nullptr) {
+        const Result<CurrentFile> current = readCurrent(Action::Rewrite, path, false);
+        if (!current)
+            return failedWrite(current.error());
+        if (current->stamp != *expected)
+            return changedSinceRead(Action::Rewrite, path);
+    } else if (info.exists() && !info.isFile()) {
+        // The replace would put a regular file in place of the pipe or device.
+        return failedWrite(withReason(Action::Rewrite, path, notRegular).message);
     }
-    if (device.write(bytes.data(), bytes.size()) != bytes.size()) {
-        const int code = errno;
-        return failure(Action::Append, path, code, &device);
-    }
+    const Status replaced = replaceFile(Action::Rewrite, path, info, *bytes);
+    if (!replaced)
+        return failedWrite(replaced.error());
+    return WriteResult::written(stampOfWritten(path, *bytes));
+}
+
+Status statusOf(const WriteResult& result) {
+    if (!result)
+        return Error{result.error()};
     return {};
 }
 
 } // namespace
 
 Status appendLine(const QString& path, const QString& line) {
-    const QFileInfo info(path);
-    if (info.isDir())
-        return failure(Action::Append, path, EISDIR, nullptr);
-    QByteArray lineBytes;
-    lineBytes.reserve(line.size() + 2);
-    const QString fault = appendLineBytes(line, 0, lineBytes);
-    if (!fault.isEmpty())
-        return withReason(Action::Append, path, fault);
-    if (info.exists() && !info.isFile())
-        return writeToDevice(path, lineBytes);
+    return statusOf(append(path, line, nullptr));
+}
 
-    // Not written in place: a kill in the middle of a write may cut it short, and the
-    // rest of the line would then be lost and the next one run into it. The old content
-    // and the line replace the file at once, as rewriteAll() does.
-    QByteArray bytes;
-    if (info.exists()) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            const int code = errno;
-            return failure(Action::Append, path, code, &file);
-        }
-        const qint64 oldSize = file.size();
-        bytes.reserve(oldSize + 2 + lineBytes.size());
-        bytes.resize(oldSize);
-        if (file.read(bytes.data(), oldSize) != oldSize) {
-            const int code = errno;
-            return failure(Action::Append, path, code, &file);
-        }
-        // A hand-edited last line may lack its CR LF, or keep only the CR.
-        if (!bytes.isEmpty() && !bytes.endsWith(crlf))
-            bytes += bytes.endsWith('\r') ? QByteArrayView("\n") : QByteArrayView(crlf);
-    }
-    bytes += lineBytes;
-    return replaceFile(Action::Append, path, info, bytes);
+WriteResult appendLine(const QString& path, const QString& line, const FileStamp& expected) {
+    return append(path, line, &expected);
 }
 
 Status rewriteAll(const QString& path, const QStringList& lines) {
-    const QFileInfo info(path);
-    if (info.isDir())
-        return failure(Action::Rewrite, path, EISDIR, nullptr);
-    const Result<QByteArray> bytes = encodeLines(lines);
-    if (!bytes)
-        return withReason(Action::Rewrite, path, bytes.error());
-    return replaceFile(Action::Rewrite, path, info, *bytes);
+    return statusOf(rewrite(path, lines, nullptr));
+}
+
+WriteResult rewriteAll(const QString& path, const QStringList& lines, const FileStamp& expected) {
+    return rewrite(path, lines, &expected);
 }
 
 } // namespace kvitor

@@ -62,6 +62,11 @@ void build(const ProgramDir& dir, QStringView fileName, RequisiteTable& table,
                          u"Файл «%1» не найден в папке программы."_s.arg(fileName)});
         return;
     }
+    if (!read->form.writable()) {
+        problems.append({RequisiteProblem::Kind::ForeignForm, fileName.toString(),
+                         foreignFormText(read->form, fileName)});
+        return;
+    }
     const QStringList& lines = read->lines;
     if (lines.size() > maxKey) {
         problems.append({RequisiteProblem::Kind::TooManyLines, fileName.toString(),

@@ -42,9 +42,10 @@ private:
 // What went wrong while the tables were built: the print operations report it.
 struct RequisiteProblem {
     enum class Kind {
-        MissingFile, // the directory file does not exist
-        ReadFailed,  // it exists but could not be read
-        TooManyLines // more lines than a directory may hold
+        MissingFile,  // the directory file does not exist
+        ReadFailed,   // it exists but could not be read
+        TooManyLines, // more lines than a directory may hold
+        ForeignForm   // lone CR or LF line ends, or UTF-8 (see FileForm)
     };
     Kind kind;
     QString fileName;
@@ -66,7 +67,8 @@ struct RequisiteTables {
 
 // Builds the three tables from the directory files in the program directory, in the
 // order banks, recipients, kinds, replacing what the tables held. A file that is
-// missing or unreadable gives a table of one empty row and a problem.
+// missing or unreadable, or in a foreign form (its lines could run together), gives a
+// table of one empty row and a problem.
 void masRekv(const ProgramDir& dir, RequisiteTables& tables);
 
 } // namespace kvitor

@@ -2,6 +2,7 @@
 
 #include "common/programdir.h"
 #include "common/prompter.h"
+#include "records/recordfile.h"
 #include "taxform/paymentform.h"
 #include "taxform/requisites.h"
 
@@ -47,23 +48,28 @@ public:
 
     // Opening: resets the inputs, fills Combo2, Combo1 and Combo3 (one item per line of
     // its file, "key) name", the first chosen; a missing file gives its message and an
-    // empty list), then reads the register; no document is selected.
+    // empty list), then reads the register; no document is selected. Files in a foreign
+    // form (lone CR or LF line ends, UTF-8) are shown and named in one message.
     void load();
 
     // A register item was selected: brings the document back step by step; the first
-    // step that fails ends it, keeping what earlier steps set. A position that names no
-    // drop-down item shows "Нет данных по банку!"; other failures end silently.
+    // step that fails ends it, keeping what earlier steps set. An item that holds a lone
+    // CR or LF is several documents run together: it is refused with a message. A position that
+    // names no drop-down item shows "Нет данных по банку!"; other failures end silently.
     void selectItem(int row);
 
     // "Добавить": appends the document in the inputs to the register and reloads the
-    // list. Refuses, naming the box, a text that a register line cannot hold. The selected
-    // document stays selected while the reloaded list still holds it at its place.
+    // list. Refuses, naming the box, a text that a register line cannot hold; refuses a
+    // register in a foreign form, and one changed since the list was read (the list then
+    // shows the file again). The selected document stays selected while the reloaded list
+    // still holds it at its place.
     void add();
 
     // "Удалить": after the question, removes the selected document and rewrites the
     // register; ends the selection. Without a selected document it only says so; a
-    // register whose lines hold a lone CR or LF (edited in another system) is not changed.
-    // A failed rewrite keeps the document in the list and selected, so a retry acts on it.
+    // register in a foreign form (lone CR or LF, UTF-8) is not changed, nor one changed
+    // since the list was read (the list then shows the file again). A failed rewrite keeps
+    // the document in the list and selected, so a retry acts on it.
     void remove();
 
     // The user took the highlight off the selected document: none is selected.
@@ -119,9 +125,16 @@ private:
     static constexpr std::size_t index(DropDown list) { return std::size_t(list); }
     static constexpr std::size_t index(PaymentText box) { return std::size_t(box) - 1; }
 
-    void fillList(DropDown list, QStringView fileName, const QString& missingMessage);
+    // Adds to notes what is foreign in the file's form, if anything.
+    void fillList(DropDown list, QStringView fileName, const QString& missingMessage,
+                  QStringList& notes);
     // Obnovit: the list from the file; a read failure is reported and keeps the list.
-    void reloadRegister();
+    // Gives the note to show when the register has just turned out to be in a foreign
+    // form, or an empty text.
+    QString reloadRegister();
+    // Shows why a write of the register failed; for a file changed since it was read,
+    // also reloads the list and says so.
+    void showWriteFailure(const WriteResult& result);
 
     ProgramDir m_dir;
     Prompter& m_prompter;
@@ -132,6 +145,8 @@ private:
     std::array<QString, 9> m_texts;
     bool m_preview = false;
     QStringListModel m_register;
+    FileStamp m_registerStamp; // of the register as last read or written
+    FileForm m_registerForm;
     int m_chosenIndex = 0;
     bool m_documentSelected = false;
     QString m_chosenLine; // the selected document's line as the list held it then

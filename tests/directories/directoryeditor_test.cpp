@@ -340,12 +340,18 @@ TEST_P(EditorTest, lineChangedInTheFileSinceItWasChosen_isNotOverwritten) {
     writeFile({line(1, c.validFields), line(2, c.validFields)});
     DirectoryEditor& editor = open();
     editor.clickLine(1);
-    // Another program rewrites the file; the next add reloads the list from it, and the
-    // line with key 3 comes to stand where the chosen line was.
+    // Another program rewrites the file. The add made from the old list is refused and
+    // the list read again; the next add takes its key from the file, and the line with
+    // key 2 but other fields comes to stand where the chosen line was.
     writeFile({line(1, c.validFields)});
     setBoxes(editor, c.other);
     editor.add();
-    const QByteArray afterAdd = crlfLines({line(1, c.validFields), line(3, c.otherFields)});
+    ASSERT_EQ(m_prompter.shown().size(), 1);
+    EXPECT_TRUE(m_prompter.shown()[0].text.contains(u"файл изменился"_s));
+    ASSERT_EQ(file(), crlfLines({line(1, c.validFields)}));
+    EXPECT_EQ(editor.lines(), QStringList{line(1, c.validFields)});
+    editor.add();
+    const QByteArray afterAdd = crlfLines({line(1, c.validFields), line(2, c.otherFields)});
     ASSERT_EQ(file(), afterAdd);
     m_prompter.clear();
 

@@ -274,14 +274,17 @@ TEST_F(TaxFormRemove, clickOnAnItemThatIsNoDocument_endsSelection) {
 
 TEST_F(TaxFormRemove, chosenIndexPastTheEnd_refuses) {
     form.selectItem(4);
-    // Another program shortened the register; the reload after an append shows it.
+    // Another program shortened the register; the append is refused and the list read
+    // again, so that it shows two documents.
     dir.writeLines(u"platezhi.pd4"_s, documents.first(2));
     form.add();
-    ASSERT_EQ(form.registerCount(), 3);
+    ASSERT_EQ(form.registerCount(), 2);
+    EXPECT_EQ(dir.read(u"platezhi.pd4"_s), crlfLines(documents.first(2)));
+    prompter.clear();
     form.remove();
     ASSERT_EQ(prompter.shown().size(), 1);
     EXPECT_EQ(prompter.shown()[0].icon, Icon::Error);
-    EXPECT_EQ(form.registerCount(), 3);
+    EXPECT_EQ(form.registerCount(), 2);
 }
 
 TEST_F(TaxFormRemove, addKeepsTheSelection_soTheOldVersionCanBeDeleted) {
