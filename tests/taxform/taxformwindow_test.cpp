@@ -536,14 +536,19 @@ void TaxFormWindowTest::deleteRightAfterAdd_deletesTheHighlightedDocument() {
     documents.append(corrected);
     QCOMPARE(f.dir.read(u"platezhi.pd4"_s), crlf(documents));
 
-    // Another program takes the first document out before Добавить reloads the list.
+    // Another program takes the first document out before Добавить: nothing is added, the
+    // list shows the file again and the selection ends.
     f.clickRow(1);
     QCOMPARE(f.payer(), u"Третий"_s);
     documents.removeFirst();
     f.dir.writeLines(u"platezhi.pd4"_s, documents);
+    f.prompter.clear();
     f.press(u"Command3"_s);
+    QCOMPARE(f.prompter.shown().size(), 1);
+    QVERIFY2(f.prompter.shown()[0].text.contains(u"прочитан из файла заново"_s),
+             qPrintable(f.prompter.shown()[0].text));
     QCOMPARE(f.highlighted(), QList<int>{});
-    documents.append(fiveDocuments[2]);
+    QCOMPARE(f.list()->model()->rowCount(), documents.size());
     QCOMPARE(f.dir.read(u"platezhi.pd4"_s), crlf(documents));
     f.prompter.clear();
     f.press(u"Command4"_s);
@@ -609,7 +614,10 @@ void TaxFormWindowTest::dropDownText_choosesTheItemOfEqualTextOrNone() {
     OfficePrintHandler printing(office, f.prompter, f.dir.dir());
     f.open(TaxFormVariant::Current, printing);
     auto* banks = f.find<QComboBox>(u"Combo2"_s);
-    const auto lastLine = [&] { return f.dir.read(u"platezhi.pd4"_s).split('\n').at(2); };
+    const auto lastLine = [&] {
+        const QList<QByteArray> lines = f.dir.read(u"platezhi.pd4"_s).split('\n');
+        return lines.at(lines.size() - 2);
+    };
 
     f.typeInto(u"Combo2"_s, u"2) ВТБ"_s);
     QCOMPARE(banks->currentIndex(), 1);
@@ -622,8 +630,6 @@ void TaxFormWindowTest::dropDownText_choosesTheItemOfEqualTextOrNone() {
     QCOMPARE(banks->currentIndex(), -1);
     QTest::keyClick(banks->lineEdit(), Qt::Key_Return);
     QCOMPARE(banks->currentText(), u"ВТБ"_s);
-    f.dir.writeLines(u"platezhi.pd4"_s,
-                     {u"2;0;1;Сидоров;;;;;5;0;0;5"_s, u"9;1;1;Неверный получатель;;;;;0;0;0;0"_s});
     f.press(u"Command3"_s);
     QCOMPARE(lastLine(), QByteArray("0;-1;0;;;;;;0;0;0;0\r"));
 
