@@ -20,7 +20,7 @@ inline constexpr QStringView sheetTemplateName = u"pd4.pd4";
 // recipient, bank, kind of payment: a directory file that could not be read, a list
 // with nothing chosen, a position past the last record, a chosen line with too few
 // fields. Empty when every chosen row holds all its fields.
-QStringList requisiteProblems(const RequisiteTables& tables, ChosenPositions positions);
+QStringList requisiteProblems(const RequisiteTables& tables, const PrintRequest& request);
 
 // The fault of a template missing from the program directory; empty when it is there.
 QString templateProblem(const ProgramDir& dir, QStringView templateName);
