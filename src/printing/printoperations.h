@@ -15,10 +15,11 @@ namespace kvitor {
 // and take the rows at the request's positions; the back side takes only the texts.
 // Before any application is started, every fault that can be seen then (nothing chosen
 // in a list, a position past the last record, a directory file missing or unreadable, a
-// chosen line with too few fields, a missing template) is told in one error message and nothing is
-// started. A step that fails once the application runs closes the template without saving, quits
-// and releases the application, even with the preview on, and one error message says what failed
-// with the engine's reason. No program file is ever written.
+// chosen line with too few fields, a chosen row that is no longer the item its list
+// shows, a missing template) is told in one error message and nothing is started.
+// A step that fails once the application runs closes the template without saving,
+// quits and releases the application, even with the preview on, and one error message
+// says what failed with the engine's reason. No program file is ever written.
 //
 // The word form and the front side also carry the document's payment QR code, put at
 // the template's marks (qrMarks()) after the cell writes; a template without them, or a

@@ -370,6 +370,32 @@ INSTANTIATE_TEST_SUITE_P(
                         removeFile(dir, u"polplat.pd4"_s);
                     },
                     {u"Файл «polplat.pd4» не найден в папке программы."_s}},
+        // Lines deleted or inserted since the window opened: the chosen row is another record.
+        RefusalCase{"chosenBankReplacedByAnother",
+                    PrintButton::WordForm,
+                    [](const test::TempProgramDir& dir, test::FakeForm&) {
+                        dir.writeLines(u"bank.pd4"_s, {u"2;ВТБ;044525187;30101810700000000187"_s});
+                    },
+                    {u"Выбранный банк «1) Сбербанк» (строка 1 списка) больше не совпадает с "
+                     u"записью в файле «bank.pd4»: там теперь «2) ВТБ». Справочник «Банки» "
+                     u"изменился после открытия окна; закройте окно и откройте его снова, "
+                     u"чтобы увидеть текущий список."_s}},
+        RefusalCase{"recipientAndKindRenamed_frontSide",
+                    PrintButton::FrontSide,
+                    [](const test::TempProgramDir& dir, test::FakeForm&) {
+                        dir.writeLines(
+                            u"polplat.pd4"_s,
+                            {u"1;УФК по МО;45286555000;7707329152;40101810800000010041"_s});
+                        dir.writeLines(u"vidplat.pd4"_s, {u"7;Налог на имущество;1821060101"_s});
+                    },
+                    {u"Выбранный получатель платежа «1) УФК» (строка 1 списка) больше не "
+                     u"совпадает с записью в файле «polplat.pd4»: там теперь «1) УФК по МО». "
+                     u"Справочник «Получатели платежа» изменился после открытия окна; закройте "
+                     u"окно и откройте его снова, чтобы увидеть текущий список."_s,
+                     u"Выбранный вид платежа «1) Налог на имущество» (строка 1 списка) больше не "
+                     u"совпадает с записью в файле «vidplat.pd4»: там теперь «7) Налог на "
+                     u"имущество». Справочник «Виды платежей» изменился после открытия окна; "
+                     u"закройте окно и откройте его снова, чтобы увидеть текущий список."_s}},
         RefusalCase{"lineWithTooFewFields",
                     PrintButton::WordForm,
                     [](const test::TempProgramDir& dir, test::FakeForm&) {
