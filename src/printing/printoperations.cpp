@@ -5,6 +5,7 @@
 #include "printing/qrplacement.h"
 #include "printing/sheetcellmap.h"
 #include "printing/sheetprint.h"
+#include "printing/templateboxes.h"
 #include "printing/wordcellmap.h"
 #include "printing/wordprint.h"
 #include "taxform/requisites.h"
@@ -54,14 +55,21 @@ void OfficePrintHandler::print(const PrintRequest& request) {
         problems = requisiteProblems(tables, request);
         takeRequisites(values, tables, positionsOf(request));
     }
-    if (const QString problem = templateProblem(m_dir, templateName); !problem.isEmpty())
+    const QString templatePath = m_dir.filePath(templateName);
+    if (const QString problem = templateProblem(m_dir, templateName); !problem.isEmpty()) {
         problems.append(problem);
+    } else if (button == PrintButton::WordForm) {
+        // The spreadsheet template takes every value whole in one cell: only the word
+        // template spreads codes over boxes.
+        if (const std::optional<TemplateRows> rows =
+                m_engine.readWordTemplateRows(templatePath, boxRows()))
+            problems.append(boxProblems(*rows, values, templateName));
+    }
     if (!problems.isEmpty()) {
         m_prompter.error(errorCaption, refusalMessage(problems));
         return;
     }
 
-    const QString templatePath = m_dir.filePath(templateName);
     const auto previewNow = [&request] { return request.previewAgain(); };
     Status printed;
     switch (button) {

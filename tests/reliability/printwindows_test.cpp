@@ -3,7 +3,9 @@
 // docs/reliability.md lists each case.
 
 #include "directories/directorywindow.h"
+#include "ooxmlfixtures.h"
 #include "printing/fake/recordingoffice.h"
+#include "printing/ooxml/ooxmlengine.h"
 #include "printing/printoperations.h"
 #include "records/cp1251.h"
 #include "scriptedprompter.h"
@@ -11,11 +13,15 @@
 #include "tempprogramdir.h"
 
 #include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
 #include <QListView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QPointer>
 #include <QPushButton>
+#include <QTemporaryDir>
 #include <QTest>
 
 using namespace kvitor;
@@ -57,6 +63,17 @@ struct Program {
     }
 };
 
+QByteArray ourTemplate(const QString& name) {
+    QFile file(qEnvironmentVariable("KVITOR_SOURCE_DIR") + u"/templates/"_s + name);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Types the text key by key, as a user would.
+void type(QWidget* widget, const QString& text) {
+    for (const QChar c : text)
+        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
+}
+
 template <typename T>
 T* control(QWidget* window, const QString& name) {
     T* found = window->findChild<T*>(name);
@@ -85,6 +102,7 @@ class PrintWindowsTest : public QObject {
 
 private Q_SLOTS:
     void bankDeletedInForm1_refusesTheOtherBank();
+    void innTypedWithSpaces_refusedBeforeTheLabelIsOverwritten();
 };
 
 // "Банки" open beside the tax form: deleting bank line 1 moves "3) Альфа-Банк" out of
@@ -120,6 +138,51 @@ void PrintWindowsTest::bankDeletedInForm1_refusesTheOtherBank() {
              u"не совпадает с записью в файле «bank.pd4»: там теперь «4) Газпромбанк». "
              u"Справочник «Банки» изменился после открытия окна; закройте окно и откройте его "
              u"снова, чтобы увидеть текущий список."_s);
+}
+
+// The built-in engine counts the boxes in our real template before anything starts: the
+// payer's INN typed with spaces would run over the "№ л/сч." label into the account.
+void PrintWindowsTest::innTypedWithSpaces_refusedBeforeTheLabelIsOverwritten() {
+    test::TempProgramDir dir;
+    dir.writeLines(u"bank.pd4"_s, fourBanks);
+    dir.writeLines(u"polplat.pd4"_s,
+                   {u"1;УФК по г. Москве;45293554000;7726062105;40101810800000010041"_s});
+    dir.writeLines(u"vidplat.pd4"_s, {u"1;Налог на имущество;18210601020031000110"_s});
+    dir.write(u"pd4n.pd4"_s, ourTemplate(u"pd4n.pd4"_s));
+    test::ScriptedPrompter prompter;
+    test::RecordingOutput output;
+    QTemporaryDir work;
+    OoxmlEngine engine(output, work.path());
+    OfficePrintHandler printer(engine, prompter, dir.dir());
+    QMdiArea area;
+    area.resize(1200, 800);
+    area.show();
+    QPointer<QMdiSubWindow> form5 =
+        createTaxFormWindow(TaxFormVariant::Current, dir.dir(), prompter, printer);
+    area.addSubWindow(form5);
+    form5->show();
+    QVERIFY(QTest::qWaitForWindowExposed(&area));
+
+    auto* inn = control<QLineEdit>(form5, u"Text3"_s);
+    type(inn, u"7701 0000 0000"_s);
+    QTest::mouseClick(control<QPushButton>(form5, u"Command1"_s), Qt::LeftButton);
+
+    QVERIFY(output.calls.isEmpty());
+    QVERIFY(QDir(work.path()).isEmpty());
+    QCOMPARE(prompter.shown().size(), 1);
+    QCOMPARE(prompter.shown()[0].icon, Icon::Error);
+    QCOMPARE(prompter.shown()[0].text,
+             u"Документ не напечатан.\n\n«ИНН плательщика» не помещается в шаблон «pd4n.pd4»: "
+             u"знаков в нём 14, а клеток для него 12 (без пробелов и других знаков между "
+             u"цифрами)."_s);
+
+    // Without the spaces it fits, and the print goes ahead.
+    inn->selectAll();
+    type(inn, u"770100000000"_s);
+    QTest::mouseClick(control<QPushButton>(form5, u"Command1"_s), Qt::LeftButton);
+    QCOMPARE(prompter.shown().size(), 1);
+    QCOMPARE(output.calls.size(), 1);
+    QVERIFY(output.calls[0].startsWith(u"print "_s));
 }
 
 QTEST_MAIN(PrintWindowsTest)

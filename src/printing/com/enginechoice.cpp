@@ -70,6 +70,11 @@ Result<std::unique_ptr<WordProcessor>> ChoosingOfficeEngine::createWordProcessor
     return Error{noWordProcessorMessage()};
 }
 
+std::optional<TemplateRows> ChoosingOfficeEngine::readWordTemplateRows(const QString& path,
+                                                                       const QList<int>& rows) {
+    return m_builtIn.readWordTemplateRows(path, rows);
+}
+
 Result<std::unique_ptr<Spreadsheet>> ChoosingOfficeEngine::createSpreadsheet() {
     switch (chooseSpreadsheetEngine(available())) {
     case EngineKind::Com:

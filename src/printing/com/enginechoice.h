@@ -50,6 +50,9 @@ public:
 
     Result<std::unique_ptr<WordProcessor>> createWordProcessor() override;
     Result<std::unique_ptr<Spreadsheet>> createSpreadsheet() override;
+    // The template file is the same whichever engine prints it: the built-in engine reads it.
+    std::optional<TemplateRows> readWordTemplateRows(const QString& path,
+                                                     const QList<int>& rows) override;
 
 private:
     OfficeAvailability available() const;

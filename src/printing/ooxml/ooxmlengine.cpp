@@ -393,6 +393,27 @@ Result<std::unique_ptr<Spreadsheet>> OoxmlEngine::createSpreadsheet() {
         std::make_unique<OoxmlSpreadsheet>(m_output, m_workDir, m_log));
 }
 
+std::optional<TemplateRows> OoxmlEngine::readWordTemplateRows(const QString& path,
+                                                              const QList<int>& rows) {
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly) || in.size() > kMaxTemplateBytes)
+        return std::nullopt;
+    const QByteArray bytes = in.read(kMaxTemplateBytes);
+    if (!ooxml::looksLikeZip(bytes))
+        return std::nullopt;
+    Result<ooxml::Package> package = ooxml::Package::fromBytes(bytes);
+    if (!package)
+        return std::nullopt;
+    Result<std::unique_ptr<ooxml::WordDocument>> document =
+        ooxml::WordDocument::load(std::move(package).value());
+    if (!document)
+        return std::nullopt;
+    TemplateRows read;
+    for (const int row : rows)
+        read[row] = document.value()->rowCells(1, row);
+    return read;
+}
+
 QString OoxmlEngine::lastFilledCopy() const {
     return m_log->lastPath;
 }

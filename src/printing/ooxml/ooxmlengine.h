@@ -142,6 +142,10 @@ public:
 
     Result<std::unique_ptr<WordProcessor>> createWordProcessor() override;
     Result<std::unique_ptr<Spreadsheet>> createSpreadsheet() override;
+    // Reads a template of OOXML content; nothing for the old binary format, which only a
+    // conversion through the document output could read.
+    std::optional<TemplateRows> readWordTemplateRows(const QString& path,
+                                                     const QList<int>& rows) override;
 
     // The file the last filled copy of any of its applications was written to.
     QString lastFilledCopy() const;
