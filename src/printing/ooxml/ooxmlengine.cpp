@@ -137,11 +137,31 @@ void ApplicationState::copyWritten(const QString& path) {
         m_log->lastPath = path;
 }
 
+Status ApplicationState::print(const QString& copy) {
+    Status printed = m_output.print(copy);
+    if (printed)
+        m_printed = true;
+    return printed;
+}
+
 Status ApplicationState::show(const QString& copy) {
     Status shown = m_output.show(copy);
-    if (shown && m_log)
-        m_log->keptDirs.append(m_privateDir);
+    if (shown) {
+        m_shown = true;
+        if (m_log)
+            m_log->keptDirs.append(m_privateDir);
+    }
     return shown;
+}
+
+void ApplicationState::end() {
+    m_quit = true;
+    if (m_privateDir.isEmpty() || m_printed || m_shown)
+        return;
+    QDir(m_privateDir).removeRecursively();
+    if (m_log)
+        m_log->privateDirs.removeAll(m_privateDir);
+    m_privateDir.clear();
 }
 
 } // namespace ooxml
