@@ -300,6 +300,18 @@ TEST_F(EngineFixture, reportsAFailedConversion) {
     EXPECT_TRUE(opened.error().contains(u"старый формат"_s)) << opened.error().toStdString();
 }
 
+// A folder where the template should be: told in Russian, not with the system's
+// "file to open is a directory".
+TEST_F(EngineFixture, folderInPlaceOfTheTemplate_isToldInRussian) {
+    const QString path = templates.filePath(u"pd4n.pd4"_s);
+    ASSERT_TRUE(QDir().mkdir(path));
+    const kvitor::Status opened = word()->openDocument(path);
+    ASSERT_FALSE(opened.ok());
+    EXPECT_EQ(opened.error(),
+              u"Не удалось открыть шаблон «%1»: на месте файла находится папка."_s.arg(
+                  QDir::toNativeSeparators(path)));
+}
+
 struct DamageCase {
     const char* name;
     QByteArray bytes;

@@ -1,5 +1,6 @@
 #include "printing/ooxml/ooxmlengine.h"
 
+#include "common/fileerror.h"
 #include "printing/ooxml/package.h"
 #include "printing/ooxml/worddocument.h"
 #include "printing/ooxml/workbook.h"
@@ -9,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <cerrno>
 
 namespace kvitor {
 
@@ -32,9 +35,12 @@ Result<QString> makePrivateDir(const QString& workDir) {
         return Error{
             u"Не удалось создать рабочую папку «%1»."_s.arg(QDir::toNativeSeparators(workDir))};
     QTemporaryDir dir(QDir(workDir).filePath(kPrivatePrefix + u"XXXXXX"_s));
+    const int systemError = errno;
     if (!dir.isValid())
         return Error{u"Не удалось создать временную папку в «%1»: %2"_s.arg(
-            QDir::toNativeSeparators(workDir), dir.errorString())};
+            QDir::toNativeSeparators(workDir),
+            describeFileFailure(
+                {.systemError = systemError, .readOnlyVolume = onReadOnlyVolume(workDir)}))};
     dir.setAutoRemove(false);
     return dir.path();
 }
@@ -53,12 +59,12 @@ Result<ooxml::Package> readTemplate(const QString& path, const QString& privateD
         if (!in.exists())
             return failure(u"файла нет"_s);
         if (!in.open(QIODevice::ReadOnly))
-            return failure(in.errorString());
+            return failure(describeFileFailure(fileFailureAt(file, errno, &in)));
         if (in.size() > kMaxTemplateBytes)
             return failure(u"файл больше %1 МБ"_s.arg(kMaxTemplateBytes / (1024 * 1024)));
         QByteArray bytes = in.read(kMaxTemplateBytes + 1);
         if (in.error() != QFileDevice::NoError)
-            return failure(in.errorString());
+            return failure(describeFileFailure(fileFailureAt(file, errno, &in)));
         if (bytes.size() > kMaxTemplateBytes)
             return failure(u"файл больше %1 МБ"_s.arg(kMaxTemplateBytes / (1024 * 1024)));
         return bytes;
