@@ -23,8 +23,12 @@ namespace kvitor {
 //
 // The word form and the front side also carry the document's payment QR code, put at
 // the template's marks (qrMarks()) after the cell writes; a template without them, or a
-// document without a valid payload, prints without it. Both read the text boxes for it,
-// the total by `locale`'s rules.
+// document without a valid payload, prints without it. Both take the request's texts
+// for it, the total by `locale`'s rules.
+//
+// The word form also refuses, before anything starts, a code spread one character per
+// box that is longer than the boxes the template file offers it (templateboxes.h), where
+// the engine can read the template without starting an application.
 class OfficePrintHandler final : public PrintHandler {
 public:
     OfficePrintHandler(OfficeEngine& engine, Prompter& prompter, ProgramDir dir,

@@ -45,8 +45,7 @@ Status printWorksheet(OfficeEngine& engine, const QString& templatePath, const Q
         return session.fail(u"Не удалось открыть шаблон «%1»."_s.arg(templateName), s.error());
     session.fileOpened();
 
-    const bool shown = preview;
-    if (const Status s = sheet.setVisible(shown); !s)
+    if (const Status s = sheet.setVisible(preview); !s)
         return session.fail(u"Не удалось показать или скрыть окно табличного процессора."_s,
                             s.error());
 
@@ -70,7 +69,7 @@ Status printWorksheet(OfficeEngine& engine, const QString& templatePath, const Q
                                 placed.error());
     }
 
-    return session.finish(previewNow(), shown);
+    return session.finish(previewNow(), preview);
 }
 
 } // namespace kvitor

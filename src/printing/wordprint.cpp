@@ -36,8 +36,7 @@ Status printWordDocument(OfficeEngine& engine, const QString& templatePath,
             s.error());
     session.fileOpened();
 
-    const bool shown = preview;
-    if (const Status s = word.setVisible(shown); !s)
+    if (const Status s = word.setVisible(preview); !s)
         return session.fail(u"Не удалось показать или скрыть окно текстового процессора."_s,
                             s.error());
 
@@ -58,7 +57,7 @@ Status printWordDocument(OfficeEngine& engine, const QString& templatePath,
                 placed.error());
     }
 
-    return session.finish(previewNow(), shown);
+    return session.finish(previewNow(), preview);
 }
 
 } // namespace kvitor

@@ -329,7 +329,7 @@ void TaxFormWindowTest::printButtons_callTheHandler() {
     QVERIFY(request.preview);
     QCOMPARE(request.text(PaymentText::PayerAddress), u"а\r\nб"_s);
     // The switch is read again through the request, live from the window.
-    QMetaObject::invokeMethod(f.find<QCheckBox>(u"Check1"_s), "click");
+    QTest::mouseClick(f.find<QCheckBox>(u"Check1"_s), Qt::LeftButton);
     QVERIFY(!request.previewNow());
 }
 
