@@ -35,7 +35,7 @@ public:
 
 class NoPrinter final : public PrintHandler {
 public:
-    void print(PrintButton, const PaymentFormSource&, RequisiteTables&) override { std::abort(); }
+    void print(const PrintRequest&) override { std::abort(); }
 };
 
 // Three recipients, two banks, one kind of payment, in a folder that lives as long as

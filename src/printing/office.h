@@ -3,9 +3,12 @@
 #include "common/result.h"
 
 #include <QByteArray>
+#include <QList>
+#include <QMap>
 #include <QString>
 
 #include <memory>
+#include <optional>
 
 // The office applications as the print operations drive them, one operation per call
 // that the operations make. Every operation can fail with a message for the user.
@@ -97,10 +100,29 @@ public:
     virtual Status release() = 0;
 };
 
+// One cell of a row of the word template's first table, as the template file holds it:
+// its text and its look (width, span and frame), which only says whether two cells are
+// alike, as the boxes of one code are.
+struct TemplateCell {
+    QString text;
+    QString look;
+    friend bool operator==(const TemplateCell&, const TemplateCell&) = default;
+};
+// Rows of that table by number (from 1), each its cells as the word processor counts them.
+using TemplateRows = QMap<int, QList<TemplateCell>>;
+
 // Creates the application objects: one engine per platform, or a fake in tests.
 class OfficeEngine {
 public:
     virtual ~OfficeEngine();
+
+    // The rows asked for of the first table of the word template at `path`, read from the
+    // file without starting any application; a row the table lacks has no cells. Nothing
+    // where this engine cannot read the template so (by default; the built-in engine reads
+    // OOXML content, not the old binary format) or the file cannot be read: the print then
+    // finds out when it opens the template.
+    virtual std::optional<TemplateRows> readWordTemplateRows(const QString& path,
+                                                             const QList<int>& rows);
 
     // CreateObject("Word.Application").
     virtual Result<std::unique_ptr<WordProcessor>> createWordProcessor() = 0;

@@ -1,5 +1,6 @@
 #include "records/recordfile.h"
 
+#include "common/fileerror.h"
 #include "records/cp1251.h"
 
 #include <QCryptographicHash>
@@ -67,7 +68,8 @@ QString explainFailure(Action action, const QString& path, int systemError,
             return u"нет прав на чтение файла"_s;
     } else {
         if (file.exists() && !file.isWritable())
-            return u"файл доступен только для чтения"_s;
+            return onReadOnlyVolume(path) ? describeFileFailure({.readOnlyVolume = true})
+                                          : u"файл доступен только для чтения"_s;
         // Every change puts the new file beside the old one and then swaps them, so it
         // needs the folder even when the file itself may be written.
         if (!folder.isWritable())
@@ -75,8 +77,7 @@ QString explainFailure(Action action, const QString& path, int systemError,
     }
     if (systemError == EACCES || systemError == EPERM || systemError == EBUSY)
         return u"нет доступа к файлу (возможно, он занят другой программой)"_s;
-    const QString detail = device != nullptr ? device->errorString() : QString();
-    return detail.isEmpty() ? u"ошибка ввода-вывода"_s : u"ошибка ввода-вывода (%1)"_s.arg(detail);
+    return describeFileFailure(fileFailureAt(path, systemError, device));
 }
 
 QString fileNameOf(const QString& path) {

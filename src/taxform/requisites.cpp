@@ -39,6 +39,10 @@ void RequisiteTable::clear() {
     m_fieldCounts = {0};
 }
 
+QString listItem(const RequisiteTable& table, int row) {
+    return table.cell(row, 0) + u") "_s + table.cell(row, 1);
+}
+
 std::optional<RequisiteProblem> RequisiteTables::problemOf(QStringView fileName) const {
     for (const RequisiteProblem& problem : problems) {
         if (problem.fileName == fileName)

@@ -39,6 +39,9 @@ private:
     QList<int> m_fieldCounts;
 };
 
+// The drop-down item of row `row`, as the tax form lists it: key, ") " and name.
+QString listItem(const RequisiteTable& table, int row);
+
 // What went wrong while the tables were built: the print operations report it.
 struct RequisiteProblem {
     enum class Kind {

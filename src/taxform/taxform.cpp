@@ -350,8 +350,40 @@ void TaxForm::sum() {
     m_texts[index(PaymentText::Total)] = amount::format(*total, m_locale);
 }
 
+QString withCrLf(const QString& text) {
+    if (!text.contains(u'\n'))
+        return text;
+    QString result;
+    result.reserve(text.size() + 8);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\n' && (i == 0 || text[i - 1] != u'\r'))
+            result.append(u'\r');
+        result.append(text[i]);
+    }
+    return result;
+}
+
+PrintRequest TaxForm::printRequest(PrintButton button) const {
+    PrintRequest request;
+    request.button = button;
+    const auto chosen = [this](DropDown list) {
+        const List& source = m_lists[index(list)];
+        return ChosenItem{
+            source.position,
+            source.items.data(source.items.index(source.position), Qt::DisplayRole).toString()};
+    };
+    request.recipient = chosen(DropDown::Recipients);
+    request.bank = chosen(DropDown::Banks);
+    request.paymentType = chosen(DropDown::PaymentTypes);
+    for (std::size_t i = 0; i < m_texts.size(); ++i)
+        request.texts[i] = withCrLf(m_texts[i]);
+    request.preview = m_preview;
+    request.previewNow = [this] { return m_preview; };
+    return request;
+}
+
 void TaxForm::print(PrintButton button) {
-    m_printer.print(button, *this, m_tables);
+    m_printer.print(printRequest(button));
 }
 
 void TaxForm::choose(DropDown list, int position) {

@@ -4,7 +4,6 @@
 #include "common/prompter.h"
 #include "records/recordfile.h"
 #include "taxform/paymentform.h"
-#include "taxform/requisites.h"
 
 #include <QLocale>
 #include <QString>
@@ -38,7 +37,7 @@ TaxFormLayout layoutFor(int outerWidth, int outerHeight);
 // The behaviour of the tax form windows Form5 and Form4: their inputs, the register
 // list, the choice of a stored document and one method per event. The lists are item
 // models that views can show directly; the prompter shows every message.
-class TaxForm final : public PaymentFormSource {
+class TaxForm final {
 public:
     // The locale reads and writes the amounts of "S".
     TaxForm(ProgramDir dir, Prompter& prompter, PrintHandler& printer,
@@ -79,8 +78,13 @@ public:
     // leaves Text9 as it was and names the box.
     void sum();
 
-    // A print button: hands the inputs and the window's tables to the print handler.
+    // A print button: hands the request of printRequest() to the print handler.
     void print(PrintButton button);
+
+    // What a press of the button prints: the chosen items as the lists show them, the
+    // texts with their line breaks made CR LF, the preview switch now and a way to read
+    // it again later.
+    PrintRequest printRequest(PrintButton button) const;
 
     // What the user typed or chose. A position outside -1 .. count - 1 is ignored.
     void choose(DropDown list, int position);
@@ -107,14 +111,13 @@ public:
     int chosenIndex() const { return m_chosenIndex; }
     bool documentSelected() const;
 
-    RequisiteTables& tables() { return m_tables; }
-
-    // PaymentFormSource
-    int recipientIndex() const override { return position(DropDown::Recipients); }
-    int bankIndex() const override { return position(DropDown::Banks); }
-    int paymentTypeIndex() const override { return position(DropDown::PaymentTypes); }
-    QString text(PaymentText box) const override;
-    bool previewChecked() const override { return m_preview; }
+    int recipientIndex() const { return position(DropDown::Recipients); }
+    int bankIndex() const { return position(DropDown::Banks); }
+    int paymentTypeIndex() const { return position(DropDown::PaymentTypes); }
+    // The box's text as it stands.
+    QString text(PaymentText box) const;
+    // Check1 "Просмотр".
+    bool previewChecked() const { return m_preview; }
 
 private:
     struct List {
@@ -150,7 +153,9 @@ private:
     int m_chosenIndex = 0;
     bool m_documentSelected = false;
     QString m_chosenLine; // the selected document's line as the list held it then
-    RequisiteTables m_tables;
 };
+
+// The text with every LF that no CR precedes made CR LF.
+QString withCrLf(const QString& text);
 
 } // namespace kvitor

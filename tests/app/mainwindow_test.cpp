@@ -30,7 +30,7 @@ namespace {
 // No test here presses a print button.
 class UnusedPrintHandler final : public PrintHandler {
 public:
-    void print(PrintButton, const PaymentFormSource&, RequisiteTables&) override {
+    void print(const PrintRequest&) override {
         QTest::qFail("a print operation was started", __FILE__, __LINE__);
     }
 };

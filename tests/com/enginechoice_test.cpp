@@ -168,11 +168,47 @@ TEST_F(ChoosingFixture, nothingInstalled_givesTheMessageAndAsksNoEngine) {
     ASSERT_FALSE(sheet.ok());
     EXPECT_EQ(word.error(), noWordProcessorMessage());
     EXPECT_EQ(sheet.error(), noSpreadsheetMessage());
-    EXPECT_TRUE(word.error().contains(u"Microsoft Word"_s) &&
-                word.error().contains(u"LibreOffice"_s));
-    EXPECT_TRUE(sheet.error().contains(u"Microsoft Excel"_s) &&
-                sheet.error().contains(u"LibreOffice"_s));
     EXPECT_TRUE(log.empty());
+}
+
+// What the message asks to install depends on the system the program runs on: Word or
+// Excel exist on Windows only; on Linux the packages and the command are named.
+TEST(EngineChoice, missingOfficeMessage_namesWhatToInstallOnThePlatform) {
+    struct Case {
+        Platform platform;
+        QStringList word;  // parts of the word processor's message
+        QStringList sheet; // parts of the spreadsheet's message
+        QStringList absent;
+    };
+    const QStringList debian{u"LibreOffice"_s, u"libreoffice-writer"_s, u"libreoffice-calc"_s,
+                             u"sudo apt install"_s};
+    const Case cases[] = {
+        {Platform::Windows,
+         {u"Microsoft Word"_s, u"LibreOffice"_s},
+         {u"Microsoft Excel"_s, u"LibreOffice"_s},
+         {u"apt"_s}},
+        {Platform::Linux, debian, debian, {u"Microsoft"_s}},
+        {Platform::Other,
+         {u"Установите LibreOffice"_s},
+         {u"Установите LibreOffice"_s},
+         {u"Microsoft"_s, u"apt"_s}},
+    };
+    for (const Case& c : cases) {
+        const QString word = noWordProcessorMessage(c.platform);
+        const QString sheet = noSpreadsheetMessage(c.platform);
+        for (const QString& part : c.word)
+            EXPECT_TRUE(word.contains(part)) << word.toStdString();
+        for (const QString& part : c.sheet)
+            EXPECT_TRUE(sheet.contains(part)) << sheet.toStdString();
+        for (const QString& part : c.absent) {
+            EXPECT_FALSE(word.contains(part)) << word.toStdString();
+            EXPECT_FALSE(sheet.contains(part)) << sheet.toStdString();
+        }
+    }
+#ifdef Q_OS_LINUX
+    EXPECT_EQ(currentPlatform(), Platform::Linux);
+    EXPECT_EQ(noWordProcessorMessage(), noWordProcessorMessage(Platform::Linux));
+#endif
 }
 
 TEST_F(ChoosingFixture, aRegisteredApplicationThatFailsToStart_reportsItsOwnFailure) {

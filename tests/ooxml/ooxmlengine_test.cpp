@@ -158,6 +158,60 @@ TEST_F(EngineFixture, passesAPrintFailureOn) {
     EXPECT_EQ(app->printOut().error(), u"Принтер не найден."_s);
 }
 
+// A print that fails takes its private folder with it as the application ends, while the
+// program (the engine) goes on running: no filled copy with the payer's data, no converted
+// template and no empty folder stays behind.
+struct LeftoverCase {
+    const char* name;
+    QByteArray templateBytes;
+    QByteArray converted; // what the conversion of an old binary template gives
+    QString failPrint;
+    bool writeAMissingCell = false;
+};
+
+void PrintTo(const LeftoverCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class FailedPrintLeavesNothing : public EngineFixture,
+                                 public testing::WithParamInterface<LeftoverCase> {};
+
+TEST_P(FailedPrintLeavesNothing, evenWhileTheEngineRuns) {
+    const LeftoverCase& c = GetParam();
+    output.failPrint = c.failPrint;
+    output.convertedBytes = c.converted;
+    std::unique_ptr<kvitor::WordProcessor> app = word();
+    // The steps of a print, as the print operation takes them, up to the first failure.
+    bool failed = !app->openDocument(put(u"pd4n.pd4"_s, c.templateBytes)).ok();
+    if (!failed) {
+        failed = !app->setCellText(1, 1, 1, u"Иванов Иван, ИНН 770100000000"_s).ok() ||
+                 (c.writeAMissingCell && !app->setCellText(1, 9, 9, u"x"_s).ok()) ||
+                 !app->printOut().ok();
+        (void)app->closeDocument();
+    }
+    ASSERT_TRUE(failed);
+    (void)app->quit();
+    (void)app->release();
+
+    EXPECT_EQ(QDir(work.filePath(u"spool"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList());
+}
+
+const QByteArray legacyBytes =
+    QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(504, '\0');
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, FailedPrintLeavesNothing,
+    testing::Values(LeftoverCase{"noPrinter", smallDocx(), {}, u"Принтер не найден."_s},
+                    LeftoverCase{"convertedThenNoPrinter", legacyBytes, smallDocx(),
+                                 u"Принтер не найден."_s},
+                    LeftoverCase{"damagedTemplate", QByteArray("PK\3\4broken"), {}, {}},
+                    LeftoverCase{"conversionFailed", legacyBytes, {}, {}},
+                    LeftoverCase{"cellTheTemplateLacks", smallDocx(), {}, {}, true}),
+    [](const testing::TestParamInfo<LeftoverCase>& param) {
+        return std::string(param.param.name);
+    });
+
 // The private folders go with the engine, except one whose copy is being shown.
 TEST(OoxmlEngine, removesItsPrivateFoldersExceptTheOneShown) {
     QTemporaryDir templates;
@@ -244,6 +298,18 @@ TEST_F(EngineFixture, reportsAFailedConversion) {
     EXPECT_TRUE(opened.error().contains(QDir::toNativeSeparators(path)))
         << opened.error().toStdString();
     EXPECT_TRUE(opened.error().contains(u"старый формат"_s)) << opened.error().toStdString();
+}
+
+// A folder where the template should be: told in Russian, not with the system's
+// "file to open is a directory".
+TEST_F(EngineFixture, folderInPlaceOfTheTemplate_isToldInRussian) {
+    const QString path = templates.filePath(u"pd4n.pd4"_s);
+    ASSERT_TRUE(QDir().mkdir(path));
+    const kvitor::Status opened = word()->openDocument(path);
+    ASSERT_FALSE(opened.ok());
+    EXPECT_EQ(opened.error(),
+              u"Не удалось открыть шаблон «%1»: на месте файла находится папка."_s.arg(
+                  QDir::toNativeSeparators(path)));
 }
 
 struct DamageCase {

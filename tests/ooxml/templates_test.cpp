@@ -6,6 +6,9 @@
 #include "printing/ooxml/package.h"
 #include "printing/ooxml/worddocument.h"
 #include "printing/ooxml/workbook.h"
+#include "printing/printvalues.h"
+#include "printing/templateboxes.h"
+#include "printing/wordcellmap.h"
 
 #include <QDir>
 #include <QFile>
@@ -136,6 +139,59 @@ TEST(WordTemplate, offersEveryCellOfTheMapEmptyAndNoCellBeyondTheLongestValues) 
         EXPECT_EQ(counts[6 + half], 24);
     }
     EXPECT_GE(counts.rbegin()->first, 43);
+}
+
+// The print counts the boxes of each code in the template before it starts: in ours
+// they are exactly as many as the code has characters, in both halves, and the label and
+// gap cells around them are not counted.
+TEST(WordTemplate, boxesCountedFromTheFile_areTheCodesLengths) {
+    kvitor::test::RecordingOutput output;
+    QTemporaryDir work;
+    kvitor::OoxmlEngine engine(output, work.path());
+    const std::optional<kvitor::TemplateRows> rows =
+        engine.readWordTemplateRows(templatePath(u"pd4n.pd4"_s), kvitor::boxRows());
+    ASSERT_TRUE(rows.has_value());
+    EXPECT_TRUE(output.calls.isEmpty());
+    EXPECT_TRUE(QDir(work.path()).isEmpty()) << "reading the template made a folder";
+
+    kvitor::PrintValues values;
+    for (const Item& item : kWordItems) {
+        if (!item.perCharacter)
+            continue;
+        QList<int> others;
+        for (const Item& other : kWordItems) {
+            if (other.row == item.row && other.column != item.column)
+                others.append(other.column);
+        }
+        for (const int row : {item.row, item.row + 23}) {
+            EXPECT_EQ(kvitor::boxCount(rows->value(row), item.column, others), item.value.size())
+                << "row " << row << " cell " << item.column;
+        }
+    }
+    // A payer's INN typed with spaces runs into the "№ л/сч." label: refused.
+    values.setText(kvitor::PaymentText::PayerInn, u"7701 0000 0000"_s);
+    EXPECT_EQ(kvitor::boxProblems(*rows, values, u"pd4n.pd4"),
+              QStringList{u"«ИНН плательщика» не помещается в шаблон «pd4n.pd4»: знаков в нём 14, "
+                          u"а клеток для него 12 (без пробелов и других знаков между цифрами)."_s});
+    values.setText(kvitor::PaymentText::PayerInn, u"770100000000"_s);
+    EXPECT_TRUE(kvitor::boxProblems(*rows, values, u"pd4n.pd4").isEmpty());
+}
+
+// The old binary format can only be read by converting it, which starts LibreOffice:
+// the boxes are not counted before the print then, and nothing is started.
+TEST(WordTemplate, oldBinaryTemplate_isNotReadBeforeThePrint) {
+    kvitor::test::RecordingOutput output;
+    QTemporaryDir work;
+    kvitor::OoxmlEngine engine(output, work.path());
+    const QString path = work.filePath(u"pd4n.pd4"_s);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromHex("d0cf11e0a1b11ae1") + QByteArray(512, '\0'));
+    file.close();
+
+    EXPECT_FALSE(engine.readWordTemplateRows(path, kvitor::boxRows()).has_value());
+    EXPECT_FALSE(engine.readWordTemplateRows(work.filePath(u"missing"_s), {4}).has_value());
+    EXPECT_TRUE(output.calls.isEmpty());
 }
 
 TEST(WordTemplate, isFilledWithTheWholeDocumentAndNothingElseChanges) {

@@ -228,7 +228,7 @@ TEST_P(HandEditedRegister, keepsEveryDocument) {
     dir.write(u"platezhi.pd4"_s, c.file);
     test::ScriptedPrompter prompter;
     class : public PrintHandler {
-        void print(PrintButton, const PaymentFormSource&, RequisiteTables&) override {}
+        void print(const PrintRequest&) override {}
     } printer;
     TaxForm form(dir.dir(), prompter, printer, QLocale(QLocale::Russian));
     form.load();

@@ -392,12 +392,16 @@ void TaxFormWindowTest::printButtons_callTheHandler() {
 
     QTest::mouseClick(f.find<QPushButton>(button), Qt::LeftButton);
 
-    QCOMPARE(f.printer.presses().size(), 1);
-    const auto& press = f.printer.presses()[0];
-    QCOMPARE(int(press.button), expected);
-    QCOMPARE(press.form->paymentTypeIndex(), 1);
-    QVERIFY(press.form->previewChecked());
-    QCOMPARE(press.form->text(PaymentText::PayerAddress), u"а\r\nб"_s);
+    QCOMPARE(f.printer.requests().size(), 1);
+    const PrintRequest& request = f.printer.requests()[0];
+    QCOMPARE(int(request.button), expected);
+    QCOMPARE(request.paymentType.position, 1);
+    QCOMPARE(request.paymentType.shown, f.find<QComboBox>(u"Combo3"_s)->itemText(1));
+    QVERIFY(request.preview);
+    QCOMPARE(request.text(PaymentText::PayerAddress), u"а\r\nб"_s);
+    // The switch is read again through the request, live from the window.
+    QTest::mouseClick(f.find<QCheckBox>(u"Check1"_s), Qt::LeftButton);
+    QVERIFY(!request.previewNow());
 }
 
 void TaxFormWindowTest::resize_followsTheRule_neverNegative() {

@@ -33,12 +33,18 @@ EngineKind chooseOfficeEngine(PrintButton button, const OfficeAvailability& avai
     return EngineKind::None;
 }
 
-QString noWordProcessorMessage() {
+QString noWordProcessorMessage(Platform platform) {
+    if (platform != Platform::Windows)
+        return u"Для печати нужен LibreOffice, но на этом компьютере его нет. "_s +
+               libreOfficeInstallAdvice(platform);
     return u"Для печати нужен Microsoft Word или LibreOffice, но на этом компьютере нет ни той, "
            u"ни другой программы. Установите одну из них и повторите печать."_s;
 }
 
-QString noSpreadsheetMessage() {
+QString noSpreadsheetMessage(Platform platform) {
+    if (platform != Platform::Windows)
+        return u"Для печати нужен LibreOffice, но на этом компьютере его нет. "_s +
+               libreOfficeInstallAdvice(platform);
     return u"Для печати нужен Microsoft Excel или LibreOffice, но на этом компьютере нет ни той, "
            u"ни другой программы. Установите одну из них и повторите печать."_s;
 }
@@ -68,6 +74,11 @@ Result<std::unique_ptr<WordProcessor>> ChoosingOfficeEngine::createWordProcessor
         break;
     }
     return Error{noWordProcessorMessage()};
+}
+
+std::optional<TemplateRows> ChoosingOfficeEngine::readWordTemplateRows(const QString& path,
+                                                                       const QList<int>& rows) {
+    return m_builtIn.readWordTemplateRows(path, rows);
 }
 
 Result<std::unique_ptr<Spreadsheet>> ChoosingOfficeEngine::createSpreadsheet() {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/platform.h"
 #include "printing/office.h"
 #include "taxform/paymentform.h"
 
@@ -32,10 +33,12 @@ EngineKind chooseOfficeEngine(PrintButton button, const OfficeAvailability& avai
 EngineKind chooseWordProcessorEngine(const OfficeAvailability& available);
 EngineKind chooseSpreadsheetEngine(const OfficeAvailability& available);
 
-// Why "Печать" cannot print: neither Word nor LibreOffice is installed.
-QString noWordProcessorMessage();
+// Why "Печать" cannot print: neither Word nor LibreOffice is installed; where there is no
+// Word to install (any platform but Windows), that LibreOffice is missing and what to
+// install.
+QString noWordProcessorMessage(Platform platform = currentPlatform());
 // Why the older form's buttons cannot print: neither Excel nor LibreOffice.
-QString noSpreadsheetMessage();
+QString noSpreadsheetMessage(Platform platform = currentPlatform());
 
 // The engine that the print operations are given on Windows: each time an
 // application is asked for, it looks at what is installed (probe) and hands the
@@ -50,6 +53,9 @@ public:
 
     Result<std::unique_ptr<WordProcessor>> createWordProcessor() override;
     Result<std::unique_ptr<Spreadsheet>> createSpreadsheet() override;
+    // The template file is the same whichever engine prints it: the built-in engine reads it.
+    std::optional<TemplateRows> readWordTemplateRows(const QString& path,
+                                                     const QList<int>& rows) override;
 
 private:
     OfficeAvailability available() const;

@@ -1,5 +1,7 @@
 #include "printing/libreoffice/boundedprocess.h"
 
+#include "common/fileerror.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -73,7 +75,7 @@ ProcessOutcome runBounded(const QString& program, const QStringList& arguments,
     process.start();
     if (!process.waitForStarted()) {
         outcome.kind = ProcessOutcome::Kind::FailedToStart;
-        outcome.startError = process.errorString();
+        outcome.startError = describeProcessError(process.error());
         return outcome;
     }
     const qint64 groupId = process.processId();

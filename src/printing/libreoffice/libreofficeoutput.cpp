@@ -1,5 +1,7 @@
 #include "printing/libreoffice/libreofficeoutput.h"
 
+#include "common/fileerror.h"
+#include "common/platform.h"
 #include "printing/libreoffice/boundedprocess.h"
 
 #include <QDir>
@@ -11,6 +13,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cerrno>
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
@@ -92,9 +95,8 @@ LibreOfficeOutput::LibreOfficeOutput(Settings settings)
     : m_settings(std::move(settings)) {}
 
 QString LibreOfficeOutput::missingMessage() {
-    return u"Для печати и просмотра бланков нужен LibreOffice, но он не найден. Установите "
-           u"пакеты libreoffice-writer и libreoffice-calc (например, командой "
-           u"«sudo apt install libreoffice-writer libreoffice-calc») и повторите."_s;
+    return u"Для печати и просмотра бланков нужен LibreOffice, но он не найден. "_s +
+           libreOfficeInstallAdvice();
 }
 
 QString LibreOfficeOutput::noPrinterMessage() {
@@ -154,9 +156,11 @@ Status LibreOfficeOutput::print(const QString& path) {
         return printer;
     }
     const QTemporaryDir profile(QDir::temp().filePath(u"kvitor-office-XXXXXX"_s));
+    const int systemError = errno;
     if (!profile.isValid()) {
-        return Error{
-            u"Не удалось создать временную папку для LibreOffice: %1"_s.arg(profile.errorString())};
+        return Error{u"Не удалось создать временную папку для LibreOffice: %1"_s.arg(
+            describeFileFailure({.systemError = systemError,
+                                 .readOnlyVolume = onReadOnlyVolume(QDir::tempPath())}))};
     }
     const ProcessOutcome outcome = runBounded(office,
                                               {profileArgument(profile.path()), u"--headless"_s,
@@ -191,8 +195,11 @@ Result<qint64> LibreOfficeOutput::startPreview(const QString& path) {
     // The window outlives this call, so its profile stays in the private folder until
     // PrivateFolder::removeStale() finds it unused.
     QTemporaryDir profile(QDir(m_settings.folder.profiles()).filePath(u"preview-XXXXXX"_s));
+    const int systemError = errno;
     if (!profile.isValid()) {
-        return Error{u"Не удалось создать папку для LibreOffice: %1"_s.arg(profile.errorString())};
+        return Error{u"Не удалось создать папку для LibreOffice: %1"_s.arg(describeFileFailure(
+            {.systemError = systemError,
+             .readOnlyVolume = onReadOnlyVolume(m_settings.folder.profiles())}))};
     }
     profile.setAutoRemove(false);
 
@@ -207,8 +214,8 @@ Result<qint64> LibreOfficeOutput::startPreview(const QString& path) {
     qint64 pid = 0;
     if (!process.startDetached(&pid)) {
         QDir(profile.path()).removeRecursively();
-        return Error{
-            u"Не удалось запустить LibreOffice для просмотра (%1)."_s.arg(process.errorString())};
+        return Error{u"Не удалось запустить LibreOffice для просмотра (%1)."_s.arg(
+            describeProcessError(process.error()))};
     }
     return pid;
 }

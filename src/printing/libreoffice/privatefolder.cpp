@@ -1,11 +1,14 @@
 #include "printing/libreoffice/privatefolder.h"
 
+#include "common/fileerror.h"
+
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
 #include <QTemporaryFile>
 
+#include <cerrno>
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
@@ -114,8 +117,10 @@ Result<QString> PrivateFolder::newFilledCopy(const QString& extension) const {
     QTemporaryFile file(QDir(filledCopies()).filePath(u"kvitor-XXXXXX."_s + extension));
     file.setAutoRemove(false);
     if (!file.open()) {
+        const int systemError = errno;
         return Error{u"Не удалось создать файл для заполненного бланка в папке %1: %2"_s.arg(
-            QDir::toNativeSeparators(filledCopies()), file.errorString())};
+            QDir::toNativeSeparators(filledCopies()),
+            describeFileFailure(fileFailureAt(filledCopies(), systemError, &file)))};
     }
     return QFileInfo(file.fileName()).absoluteFilePath();
 }

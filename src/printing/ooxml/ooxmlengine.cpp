@@ -1,5 +1,6 @@
 #include "printing/ooxml/ooxmlengine.h"
 
+#include "common/fileerror.h"
 #include "printing/ooxml/package.h"
 #include "printing/ooxml/worddocument.h"
 #include "printing/ooxml/workbook.h"
@@ -9,6 +10,8 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <cerrno>
 
 namespace kvitor {
 
@@ -32,9 +35,12 @@ Result<QString> makePrivateDir(const QString& workDir) {
         return Error{
             u"Не удалось создать рабочую папку «%1»."_s.arg(QDir::toNativeSeparators(workDir))};
     QTemporaryDir dir(QDir(workDir).filePath(kPrivatePrefix + u"XXXXXX"_s));
+    const int systemError = errno;
     if (!dir.isValid())
         return Error{u"Не удалось создать временную папку в «%1»: %2"_s.arg(
-            QDir::toNativeSeparators(workDir), dir.errorString())};
+            QDir::toNativeSeparators(workDir),
+            describeFileFailure(
+                {.systemError = systemError, .readOnlyVolume = onReadOnlyVolume(workDir)}))};
     dir.setAutoRemove(false);
     return dir.path();
 }
@@ -53,12 +59,12 @@ Result<ooxml::Package> readTemplate(const QString& path, const QString& privateD
         if (!in.exists())
             return failure(u"файла нет"_s);
         if (!in.open(QIODevice::ReadOnly))
-            return failure(in.errorString());
+            return failure(describeFileFailure(fileFailureAt(file, errno, &in)));
         if (in.size() > kMaxTemplateBytes)
             return failure(u"файл больше %1 МБ"_s.arg(kMaxTemplateBytes / (1024 * 1024)));
         QByteArray bytes = in.read(kMaxTemplateBytes + 1);
         if (in.error() != QFileDevice::NoError)
-            return failure(in.errorString());
+            return failure(describeFileFailure(fileFailureAt(file, errno, &in)));
         if (bytes.size() > kMaxTemplateBytes)
             return failure(u"файл больше %1 МБ"_s.arg(kMaxTemplateBytes / (1024 * 1024)));
         return bytes;
@@ -137,11 +143,31 @@ void ApplicationState::copyWritten(const QString& path) {
         m_log->lastPath = path;
 }
 
+Status ApplicationState::print(const QString& copy) {
+    Status printed = m_output.print(copy);
+    if (printed)
+        m_printed = true;
+    return printed;
+}
+
 Status ApplicationState::show(const QString& copy) {
     Status shown = m_output.show(copy);
-    if (shown && m_log)
-        m_log->keptDirs.append(m_privateDir);
+    if (shown) {
+        m_shown = true;
+        if (m_log)
+            m_log->keptDirs.append(m_privateDir);
+    }
     return shown;
+}
+
+void ApplicationState::end() {
+    m_quit = true;
+    if (m_privateDir.isEmpty() || m_printed || m_shown)
+        return;
+    QDir(m_privateDir).removeRecursively();
+    if (m_log)
+        m_log->privateDirs.removeAll(m_privateDir);
+    m_privateDir.clear();
 }
 
 } // namespace ooxml
@@ -391,6 +417,27 @@ Result<std::unique_ptr<WordProcessor>> OoxmlEngine::createWordProcessor() {
 Result<std::unique_ptr<Spreadsheet>> OoxmlEngine::createSpreadsheet() {
     return std::unique_ptr<Spreadsheet>(
         std::make_unique<OoxmlSpreadsheet>(m_output, m_workDir, m_log));
+}
+
+std::optional<TemplateRows> OoxmlEngine::readWordTemplateRows(const QString& path,
+                                                              const QList<int>& rows) {
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly) || in.size() > kMaxTemplateBytes)
+        return std::nullopt;
+    const QByteArray bytes = in.read(kMaxTemplateBytes);
+    if (!ooxml::looksLikeZip(bytes))
+        return std::nullopt;
+    Result<ooxml::Package> package = ooxml::Package::fromBytes(bytes);
+    if (!package)
+        return std::nullopt;
+    Result<std::unique_ptr<ooxml::WordDocument>> document =
+        ooxml::WordDocument::load(std::move(package).value());
+    if (!document)
+        return std::nullopt;
+    TemplateRows read;
+    for (const int row : rows)
+        read[row] = document.value()->rowCells(1, row);
+    return read;
 }
 
 QString OoxmlEngine::lastFilledCopy() const {

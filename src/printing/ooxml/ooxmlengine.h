@@ -48,13 +48,16 @@ public:
     // The file the filled copy is to be written to, and the note that it was written.
     QString copyPath() const;
     void copyWritten(const QString& path);
-    Status print(const QString& copy) { return m_output.print(copy); }
+    Status print(const QString& copy);
     // Whether letting go must show the filled copy: the application runs, is visible and
     // still has its document.
     bool previewOnRelease(bool documentOpen) const { return !m_quit && m_visible && documentOpen; }
     // Shows the copy and keeps its folder while the user looks at it.
     Status show(const QString& copy);
-    void end() { m_quit = true; }
+    // The application ends. Unless its copy was printed or is being shown, its private
+    // folder goes at once with whatever is in it: after a failure that is the filled copy
+    // with the payer's data, a converted template, or nothing.
+    void end();
     const QString& lastCopy() const { return m_lastCopy; }
 
 private:
@@ -66,6 +69,8 @@ private:
     QString m_lastCopy;
     bool m_visible = false;
     bool m_quit = false;
+    bool m_printed = false;
+    bool m_shown = false;
 };
 
 } // namespace ooxml
@@ -142,6 +147,10 @@ public:
 
     Result<std::unique_ptr<WordProcessor>> createWordProcessor() override;
     Result<std::unique_ptr<Spreadsheet>> createSpreadsheet() override;
+    // Reads a template of OOXML content; nothing for the old binary format, which only a
+    // conversion through the document output could read.
+    std::optional<TemplateRows> readWordTemplateRows(const QString& path,
+                                                     const QList<int>& rows) override;
 
     // The file the last filled copy of any of its applications was written to.
     QString lastFilledCopy() const;

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <sstream>
 
 namespace kvitor::ooxml {
 
@@ -309,6 +310,30 @@ Result<QString> WordDocument::cellText(int table, int row, int column) const {
         appendText(paragraph, m_prefix, out);
     }
     return out;
+}
+
+QList<TemplateCell> WordDocument::rowCells(int table, int row) const {
+    if (table < 1 || static_cast<size_t>(table) > m_tables.size() || row < 1)
+        return {};
+    const auto& rows = rowsOf(static_cast<size_t>(table - 1));
+    if (static_cast<size_t>(row) > rows.size())
+        return {};
+    QList<TemplateCell> cells;
+    const auto& tcs = rows[static_cast<size_t>(row - 1)];
+    for (size_t column = 0; column < tcs.size(); ++column) {
+        TemplateCell cell;
+        if (const Result<QString> text = cellText(table, row, int(column) + 1))
+            cell.text = text.value();
+        const pugi::xml_node tcPr = tcs[column].child((m_prefix + "tcPr").c_str());
+        std::ostringstream look;
+        for (const char* name : {"tcW", "gridSpan", "tcBorders"}) {
+            if (const pugi::xml_node part = tcPr.child((m_prefix + name).c_str()))
+                part.print(look, "", pugi::format_raw);
+        }
+        cell.look = QString::fromStdString(look.str());
+        cells.append(cell);
+    }
+    return cells;
 }
 
 Status WordDocument::save(const QString& path) {

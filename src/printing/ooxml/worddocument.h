@@ -41,6 +41,11 @@ public:
     // for reading back a filled copy.
     Result<QString> cellText(int table, int row, int column) const;
 
+    // The cells of row `row` of table `table`, counted as setCellText() counts them, each
+    // with its text (as cellText()) and its look: width, span and borders as declared.
+    // Empty for a row the document lacks.
+    QList<TemplateCell> rowCells(int table, int row) const;
+
     // Writes the document, with every change, as a .docx at `path`.
     Status save(const QString& path);
 
