@@ -2,6 +2,7 @@
 #include "app/mainwindow.h"
 #include "app/officeengines.h"
 #include "printing/printoperations.h"
+#include "ui/appearance.h"
 #include "ui/qtprompter.h"
 
 #include <QApplication>
@@ -21,6 +22,9 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(u"Kvitor"_s);
     QApplication::setApplicationName(u"Kvitor"_s);
+    QApplication::setWindowIcon(programIcon());
+    QGuiApplication::setDesktopFileName(u"ru.kvitor.Kvitor"_s); // the menu entry installed beside
+    installRussianQtTexts(app); // without it Qt's own texts stay English
 
     const ProgramDir dir = ProgramDir::ofApplication();
     MainWindow window(dir);
