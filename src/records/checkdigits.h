@@ -16,7 +16,9 @@ enum class CheckRule {
     Bik,             // a bank identification code: 9 digits
     Account,         // a 20-digit account number, without its bank
     Kbk,             // a budget classification code: 20 digits
-    Oktmo,           // a territory code: 8 or 11 digits
+    Oktmo,           // a territory code: 8 or 11 digits. The classifier lists a control
+                     // number beside each code, but it is not part of the code written on
+                     // a form, so only the format can be checked.
 };
 
 // What does not add up in the value, as one Russian sentence or two for a tooltip;
