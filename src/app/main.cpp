@@ -3,6 +3,7 @@
 #include "app/mainwindow.h"
 #include "app/officeengines.h"
 #include "printing/printoperations.h"
+#include "ui/appearance.h"
 #include "ui/qtprompter.h"
 
 #include <QApplication>
@@ -43,6 +44,9 @@ int main(int argc, char* argv[]) {
     QApplication app(argc, argv);
     QApplication::setOrganizationName(u"Kvitor"_s);
     QApplication::setApplicationName(u"Kvitor"_s);
+    QApplication::setWindowIcon(programIcon());
+    QGuiApplication::setDesktopFileName(u"ru.kvitor.Kvitor"_s); // the menu entry installed beside
+    installRussianQtTexts(app); // without it Qt's own texts stay English
 
     const ProgramDir dir = ProgramDir::ofApplication();
     // One copy per program directory, settled before any of its files is read.

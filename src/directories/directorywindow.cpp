@@ -1,6 +1,8 @@
 #include "directories/directorywindow.h"
 
 #include "directories/directoryeditor.h"
+#include "directories/fieldchecks.h"
+#include "ui/checkhint.h"
 #include "ui/childwindow.h"
 #include "ui/geometry.h"
 #include "ui/textboxes.h"
@@ -132,6 +134,17 @@ void DirectoryWindow::build() {
             twips::place(line, 120, middle - 15, frameRect.width() - 240, 30);
         }
     }
+
+    // A quiet hint on each box whose field has a public check rule; it never stops anything.
+    const auto boxOfField = [this](int field) -> QWidget* {
+        for (int i = 0; i < m_description.boxes.size(); ++i) {
+            if (m_description.boxes[i].field == field)
+                return m_boxes[i];
+        }
+        return nullptr;
+    };
+    for (const FieldCheck& check : fieldChecks(m_description.id))
+        attachCheckHint(boxOfField(check.field), check.rule, boxOfField(check.bikField));
 
     m_list = new QListView(form);
     m_list->setObjectName(u"List1"_s);

@@ -1,6 +1,7 @@
 #include "taxform/taxformwindow.h"
 
 #include "taxform/taxform.h"
+#include "ui/checkhint.h"
 #include "ui/childwindow.h"
 #include "ui/geometry.h"
 #include "ui/textboxes.h"
@@ -222,6 +223,8 @@ void TaxFormWindow::build(const Variant& variant, TaxFormVariant which) {
             box = edit;
         }
         box->setObjectName(name);
+        if (place.box == PaymentText::PayerInn)
+            attachCheckHint(box, CheckRule::Inn); // a quiet hint, never a refusal
         twips::place(box, place.left, place.top, place.width, place.height);
         const int labelWidth = place.box == PaymentText::Total ? variant.totalLabelWidth
                                : place.labelLeft < 5160        ? 5040 - place.labelLeft

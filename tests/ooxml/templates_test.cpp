@@ -513,3 +513,29 @@ TEST(SheetTemplate, namesTheQrCellsOfTheFrontSideOnly) {
 }
 
 } // namespace
+
+namespace {
+
+// Every part of the package, concatenated: where our captions live.
+QByteArray allParts(const QString& name) {
+    const QByteArray bytes = fileBytes(templatePath(name));
+    kvitor::Result<kvitor::ooxml::Package> package = kvitor::ooxml::Package::fromBytes(bytes);
+    EXPECT_TRUE(package.ok()) << package.error().toStdString();
+    QByteArray all;
+    for (const auto& [part, content] : package->parts())
+        all += content;
+    return all;
+}
+
+// The territory code has been the ОКТМО since 2014; our templates name it as the current
+// form does, in both halves.
+TEST(Templates, nameTheTerritoryCodeOktmo) {
+    const QByteArray word = allParts(u"pd4n.pd4"_s);
+    EXPECT_EQ(word.count(QStringLiteral("(код ОКТМО)").toUtf8()), 2);
+    const QByteArray sheet = allParts(u"pd4.pd4"_s);
+    EXPECT_TRUE(sheet.contains(QStringLiteral("Код ОКТМО").toUtf8()));
+    for (const QByteArray& parts : {word, sheet})
+        EXPECT_FALSE(parts.contains(QStringLiteral("ОКАТО").toUtf8()));
+}
+
+} // namespace
