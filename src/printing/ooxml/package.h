@@ -20,7 +20,9 @@ struct PackageLimits {
     qint64 maxParts = 10000;
 };
 
-// An OOXML package (a ZIP archive) held in memory, part by part, in archive order.
+// An OOXML package (a ZIP archive) held in memory, part by part, in archive order. It keeps
+// the archive it was read from, so that writing it copies every part left unchanged as it
+// is stored there, without inflating and compressing it again.
 class Package {
 public:
     // Reads every part of the archive in `bytes`. A damaged archive, a part larger than the
@@ -34,13 +36,19 @@ public:
     void setPart(const std::string& name, QByteArray bytes);
     void removePart(const std::string& name);
     const std::vector<std::pair<std::string, QByteArray>>& parts() const { return m_parts; }
+    // Whether writing copies the part from the archive read, still compressed: it was
+    // neither replaced nor added since, and is stored there deflated or uncompressed.
+    bool copiedAsStored(const std::string& name) const;
 
-    // Writes the package as a new ZIP file at `path`, replacing any file there. On failure
-    // no file is left at `path`.
+    // Writes the package as a new ZIP file at `path`, replacing any file there: the parts
+    // copied as stored, the others compressed anew. On failure no file is left at `path`.
     Status writeTo(const QString& path) const;
 
 private:
     std::vector<std::pair<std::string, QByteArray>> m_parts;
+    // For every part, its index in m_archive when it is copied as stored, otherwise -1.
+    std::vector<qint64> m_storedIndex;
+    QByteArray m_archive;
 };
 
 // Whether the bytes start as a ZIP archive does.
