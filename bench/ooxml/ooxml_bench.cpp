@@ -41,6 +41,9 @@ public:
     }
 };
 
+// The references compress at the level the engine compresses the parts it changed.
+constexpr zip_uint32_t kLevel = 6;
+
 QByteArray readFile(const QString& path) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
@@ -76,7 +79,10 @@ void BM_Floor(benchmark::State& state, const char* name) {
         for (const auto& [partName, content] : parts) {
             zip_source_t* part = zip_source_buffer(archive, content.constData(),
                                                    static_cast<zip_uint64_t>(content.size()), 0);
-            zip_file_add(archive, partName.c_str(), part, ZIP_FL_ENC_UTF_8);
+            const zip_int64_t added =
+                zip_file_add(archive, partName.c_str(), part, ZIP_FL_ENC_UTF_8);
+            zip_set_file_compression(archive, static_cast<zip_uint64_t>(added), ZIP_CM_DEFLATE,
+                                     kLevel);
         }
         if (zip_close(archive) != 0)
             state.SkipWithError("zip_close failed");
@@ -106,18 +112,20 @@ void BM_CopyRecompressingMain(benchmark::State& state) {
             const auto index = static_cast<zip_uint64_t>(i);
             zip_stat_t stat;
             zip_stat_index(in, index, 0, &stat);
-            zip_source_t* part = nullptr;
             if (std::strcmp(stat.name, "word/document.xml") == 0) {
                 main.resize(static_cast<qsizetype>(stat.size));
                 zip_file_t* file = zip_fopen_index(in, index, 0);
                 zip_fread(file, main.data(), stat.size);
                 zip_fclose(file);
-                part = zip_source_buffer(archive, main.constData(),
-                                         static_cast<zip_uint64_t>(main.size()), 0);
+                zip_source_t* part = zip_source_buffer(archive, main.constData(),
+                                                       static_cast<zip_uint64_t>(main.size()), 0);
+                const zip_int64_t added = zip_file_add(archive, stat.name, part, ZIP_FL_ENC_UTF_8);
+                zip_set_file_compression(archive, static_cast<zip_uint64_t>(added), ZIP_CM_DEFLATE,
+                                         kLevel);
             } else {
-                part = zip_source_zip(archive, in, index, 0, 0, -1);
+                zip_file_add(archive, stat.name, zip_source_zip(archive, in, index, 0, 0, -1),
+                             ZIP_FL_ENC_UTF_8);
             }
-            zip_file_add(archive, stat.name, part, ZIP_FL_ENC_UTF_8);
         }
         if (zip_close(archive) != 0)
             state.SkipWithError("zip_close failed");

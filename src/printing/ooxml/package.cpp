@@ -11,6 +11,11 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// zlib's default level, as office applications write their parts: it takes a filled word
+// copy about 40 % less time than libzip's default, the best compression, and gives a file
+// about a tenth larger.
+constexpr zip_uint32_t kCompressionLevel = 6;
+
 QString zipErrorText(zip_error_t* error) {
     return QString::fromUtf8(zip_error_strerror(error));
 }
@@ -200,8 +205,12 @@ Status Package::writeTo(const QString& path) const {
                 ? zip_source_zip(archive, original, static_cast<zip_uint64_t>(stored), 0, 0, -1)
                 : zip_source_buffer(archive, bytes.constData(),
                                     static_cast<zip_uint64_t>(bytes.size()), 0);
-        if (!source || zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8) < 0) {
-            if (source)
+        const zip_int64_t added =
+            source ? zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8) : -1;
+        if (added < 0 ||
+            (stored < 0 && zip_set_file_compression(archive, static_cast<zip_uint64_t>(added),
+                                                    ZIP_CM_DEFLATE, kCompressionLevel) != 0)) {
+            if (source && added < 0)
                 zip_source_free(source);
             const QString text = QString::fromUtf8(zip_strerror(archive));
             discardAll();

@@ -7,6 +7,7 @@
 #include <QStringList>
 
 #include <algorithm>
+#include <cstring>
 
 namespace kvitor::ooxml {
 
@@ -34,10 +35,12 @@ bool hasLocalName(const pugi::xml_node& node, std::string_view local) {
 // The largest id of a drawing object in the document, so that a new one is unique.
 unsigned maxDrawingId(const pugi::xml_node& root) {
     unsigned largest = 0;
-    for (pugi::xml_node node = root; node; node = nextInside(node, root)) {
+    // find_node walks the tree faster than nextInside(); nothing matches, so it sees every node.
+    (void)root.find_node([&](const pugi::xml_node& node) {
         if (hasLocalName(node, "docPr"))
             largest = std::max(largest, node.attribute("id").as_uint());
-    }
+        return false;
+    });
     return largest;
 }
 
@@ -159,22 +162,22 @@ const std::vector<std::vector<pugi::xml_node>>& WordDocument::rowsOf(size_t tabl
 }
 
 Result<pugi::xml_node> WordDocument::cell(int table, int row, int column) const {
-    const Error missing{noSuchCellMessage(table, row, column)};
+    auto missing = [&] { return Error{noSuchCellMessage(table, row, column)}; };
     if (table < 1 || static_cast<size_t>(table) > m_tables.size() || row < 1 || column < 1)
-        return missing;
+        return missing();
     const auto& rows = rowsOf(static_cast<size_t>(table - 1));
     if (static_cast<size_t>(row) > rows.size())
-        return missing;
+        return missing();
     const auto& cells = rows[static_cast<size_t>(row - 1)];
     if (static_cast<size_t>(column) > cells.size())
-        return missing;
+        return missing();
     const pugi::xml_node tc = cells[static_cast<size_t>(column - 1)];
     const pugi::xml_node vMerge =
         tc.child((m_prefix + "tcPr").c_str()).child((m_prefix + "vMerge").c_str());
     if (vMerge) {
         const char* value = vMerge.attribute((m_prefix + "val").c_str()).value();
         if (std::string_view(value) != "restart")
-            return missing;
+            return missing();
     }
     return tc;
 }
@@ -251,13 +254,11 @@ Result<PictureOutcome> WordDocument::insertPicture(const QString& bookmark,
     const pugi::xml_node body = m_xml.document_element().child((m_prefix + "body").c_str());
     const std::string startName = m_prefix + "bookmarkStart";
     const std::string nameAttribute = m_prefix + "name";
-    pugi::xml_node start;
-    for (pugi::xml_node node = body; node && !start; node = nextInside(node, body)) {
-        if (startName == node.name() &&
-            QString::fromUtf8(node.attribute(nameAttribute.c_str()).value())
-                    .compare(bookmark, Qt::CaseInsensitive) == 0)
-            start = node;
-    }
+    const pugi::xml_node start = body.find_node([&](const pugi::xml_node& node) {
+        return std::strcmp(node.name(), startName.c_str()) == 0 &&
+               QString::fromUtf8(node.attribute(nameAttribute.c_str()).value())
+                       .compare(bookmark, Qt::CaseInsensitive) == 0;
+    });
     if (!start)
         return PictureOutcome::NoSuchMark;
 
@@ -289,8 +290,9 @@ Result<PictureOutcome> WordDocument::insertPicture(const QString& bookmark,
 
     pugi::xml_node run = after ? paragraph.insert_child_after((m_prefix + "r").c_str(), after)
                                : paragraph.prepend_child((m_prefix + "r").c_str());
-    appendInlineDrawing(run, m_prefix, relId.value(), maxDrawingId(m_xml.document_element()) + 1,
-                        bookmark, picture);
+    if (!m_lastDrawingId)
+        m_lastDrawingId = maxDrawingId(m_xml.document_element());
+    appendInlineDrawing(run, m_prefix, relId.value(), ++*m_lastDrawingId, bookmark, picture);
     m_changed = true;
     return PictureOutcome::Inserted;
 }

@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <pugixml.hpp>
 #include <vector>
 
@@ -54,6 +55,8 @@ private:
     std::string m_prefix;
     std::vector<pugi::xml_node> m_tables;
     mutable std::map<size_t, std::vector<std::vector<pugi::xml_node>>> m_cells;
+    // The largest drawing id in the document, once a picture has needed it.
+    std::optional<unsigned> m_lastDrawingId;
     bool m_changed = false;
 };
 
