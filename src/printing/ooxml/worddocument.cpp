@@ -1,6 +1,8 @@
 #include "printing/ooxml/worddocument.h"
 
 #include "printing/office.h"
+#include "printing/ooxml/drawing.h"
+#include "printing/ooxml/namespaces.h"
 #include "printing/ooxml/packageparts.h"
 #include "printing/ooxml/xml.h"
 
@@ -15,16 +17,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr const char* kWordNamespace =
-    "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 const std::string kMainPart = "word/document.xml";
-constexpr const char* kWpNamespace =
-    "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing";
-constexpr const char* kDrawingNamespace = "http://schemas.openxmlformats.org/drawingml/2006/main";
-constexpr const char* kPictureNamespace =
-    "http://schemas.openxmlformats.org/drawingml/2006/picture";
-constexpr const char* kRelNamespace =
-    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
 bool hasLocalName(const pugi::xml_node& node, std::string_view local) {
     const std::string_view name(node.name());
@@ -51,7 +44,7 @@ void appendInlineDrawing(pugi::xml_node run, const std::string& w, const std::st
     const std::string cy = std::to_string(emuOf(picture.heightMm));
     const std::string title = name.toStdString();
     pugi::xml_node inlined = run.append_child((w + "drawing").c_str()).append_child("wp:inline");
-    inlined.append_attribute("xmlns:wp") = kWpNamespace;
+    inlined.append_attribute("xmlns:wp") = kWordDrawingNamespace;
     for (const char* distance : {"distT", "distB", "distL", "distR"})
         inlined.append_attribute(distance) = "0";
     pugi::xml_node extent = inlined.append_child("wp:extent");
@@ -68,29 +61,8 @@ void appendInlineDrawing(pugi::xml_node run, const std::string& w, const std::st
     graphic.append_attribute("xmlns:a") = kDrawingNamespace;
     pugi::xml_node data = graphic.append_child("a:graphicData");
     data.append_attribute("uri") = kPictureNamespace;
-    pugi::xml_node pic = data.append_child("pic:pic");
-    pic.append_attribute("xmlns:pic") = kPictureNamespace;
-    pugi::xml_node nv = pic.append_child("pic:nvPicPr");
-    pugi::xml_node cNvPr = nv.append_child("pic:cNvPr");
-    cNvPr.append_attribute("id") = id;
-    cNvPr.append_attribute("name") = title.c_str();
-    nv.append_child("pic:cNvPicPr");
-    pugi::xml_node fill = pic.append_child("pic:blipFill");
-    pugi::xml_node blip = fill.append_child("a:blip");
-    blip.append_attribute("xmlns:r") = kRelNamespace;
-    blip.append_attribute("r:embed") = relId.c_str();
-    fill.append_child("a:stretch").append_child("a:fillRect");
-    pugi::xml_node shape = pic.append_child("pic:spPr");
-    pugi::xml_node xfrm = shape.append_child("a:xfrm");
-    pugi::xml_node off = xfrm.append_child("a:off");
-    off.append_attribute("x") = "0";
-    off.append_attribute("y") = "0";
-    pugi::xml_node ext = xfrm.append_child("a:ext");
-    ext.append_attribute("cx") = cx.c_str();
-    ext.append_attribute("cy") = cy.c_str();
-    pugi::xml_node geometry = shape.append_child("a:prstGeom");
-    geometry.append_attribute("prst") = "rect";
-    geometry.append_child("a:avLst");
+    appendPictureElement(data, "pic:", id, name, relId, picture).append_attribute("xmlns:pic") =
+        kPictureNamespace;
 }
 
 // The paragraphs of a text: split at CR LF, CR or LF.
@@ -284,7 +256,7 @@ Result<PictureOutcome> WordDocument::insertPicture(const QString& bookmark,
         addRelationship(m_package, kMainPart, kImageRelationshipType, media);
     if (!relId)
         return Error{relId.error()};
-    if (Status typed = ensureDefaultContentType(m_package, "png", "image/png"); !typed)
+    if (Status typed = ensureDefaultContentType(m_package, "png", kPngContentType); !typed)
         return Error{typed.error()};
     m_package.setPart(media, picture.png);
 

@@ -72,8 +72,35 @@ private:
         bool changed = false;
     };
 
+    // What the workbook's relationships name besides its sheets.
+    struct WorkbookParts {
+        std::map<std::string, std::string> targets; // by relationship id
+        std::string sharedStrings;
+        std::string calcChain;
+    };
+    // A sheet's drawing part, read or made.
+    struct SheetDrawing {
+        std::string part;
+        std::unique_ptr<pugi::xml_document> xml;
+        bool isNew = false;
+    };
+
     Workbook() = default;
+    // The steps of load(), in order.
+    Status findWorkbookPart();
+    Result<WorkbookParts> readWorkbookRelationships();
+    Status readSheets(const std::map<std::string, std::string>& targets);
+    Status readSharedStrings(const std::string& part);
     Status loadStyles();
+    // Gives every row and cell its number and drops the results of formulas; whether there
+    // were any.
+    Result<bool> numberRowsAndCells();
+    // Has the application calculate every formula on opening; drops the calculation chain.
+    void recalculateOnLoad(const std::string& calcChainPart);
+
+    Result<SheetDrawing> openDrawing(const Sheet& sheet) const;
+    // Links a new drawing part to the sheet.
+    Status attachDrawing(Sheet& sheet, const std::string& drawingPart);
     pugi::xml_node findCell(const Sheet& sheet, CellAddress address) const;
     pugi::xml_node cellForWriting(Sheet& sheet, CellAddress address);
     unsigned quotedStyle(unsigned style);
