@@ -151,6 +151,32 @@ TEST_F(EngineFixture, refusesCallsOutOfOrder) {
     EXPECT_TRUE(output.calls.isEmpty());
 }
 
+// A part found damaged only when a picture is placed gives a whole sentence, and the
+// failures of the word processor's and the spreadsheet's own checks are sentences too.
+TEST_F(EngineFixture, failsWithWholeSentences) {
+    const QString body = u"<w:p><w:bookmarkStart w:id=\"0\" w:name=\"QrUpper\"/>"
+                         u"<w:bookmarkEnd w:id=\"0\"/></w:p><w:sectPr/>"_s;
+    const QString path =
+        put(u"pd4n.pd4"_s, kvitor::test::makeDocx(body, {{"word/_rels/document.xml.rels",
+                                                          "<Relationships><Relationship"}}));
+    std::unique_ptr<kvitor::WordProcessor> app = word();
+    ASSERT_TRUE(app->openDocument(path).ok());
+    kvitor::Picture picture;
+    picture.png = "\x89PNG";
+    picture.widthMm = picture.heightMm = 20;
+    const kvitor::Result<kvitor::PictureOutcome> placed = app->insertPicture(u"QrUpper"_s, picture);
+    ASSERT_FALSE(placed.ok());
+    EXPECT_TRUE(placed.error().startsWith(
+        u"Шаблон повреждён: часть «word/_rels/document.xml.rels» не является правильным XML"_s))
+        << placed.error().toStdString();
+    EXPECT_TRUE(placed.error().endsWith(u'.')) << placed.error().toStdString();
+
+    const kvitor::Status cell = app->setCellText(5, 1, 1, u"x"_s);
+    ASSERT_FALSE(cell.ok());
+    EXPECT_TRUE(cell.error().front().isUpper() && cell.error().endsWith(u'.'))
+        << cell.error().toStdString();
+}
+
 // One class plays both applications: each opens only its own kind of file, and the other
 // interface's calls find no file open.
 TEST_F(EngineFixture, eachApplicationTakesOnlyItsOwnKindOfFile) {

@@ -33,7 +33,7 @@ Result<QString> makePrivateDir(const QString& workDir) {
             u"Не удалось создать рабочую папку «%1»."_s.arg(QDir::toNativeSeparators(workDir))};
     QTemporaryDir dir(QDir(workDir).filePath(kPrivatePrefix + u"XXXXXX"_s));
     if (!dir.isValid())
-        return Error{u"Не удалось создать временную папку в «%1»: %2"_s.arg(
+        return Error{u"Не удалось создать временную папку в «%1»: %2."_s.arg(
             QDir::toNativeSeparators(workDir), dir.errorString())};
     dir.setAutoRemove(false);
     return dir.path();
@@ -94,6 +94,11 @@ QString copyNameFor(const QString& templatePath, const QString& extension) {
     if (base.isEmpty())
         base = u"document"_s;
     return base + u'.' + extension;
+}
+
+// The failure of a template whose parts turned out damaged only while it was being filled.
+Error damagedTemplate(const QString& reason) {
+    return Error{u"Шаблон повреждён: %1."_s.arg(reason)};
 }
 
 // The failure of a template that was read but could not be taken as a document.
@@ -210,8 +215,11 @@ Result<PictureOutcome> OoxmlApplication::insertPicture(const QString& mark,
                                                        const Picture& picture) {
     if (Status open = ensureOpen(m_kind); !open)
         return Error{open.error()};
-    return m_document ? m_document->insertPicture(mark, picture)
-                      : m_workbook->insertPicture(mark, picture);
+    Result<PictureOutcome> placed = m_document ? m_document->insertPicture(mark, picture)
+                                               : m_workbook->insertPicture(mark, picture);
+    if (!placed)
+        return damagedTemplate(placed.error());
+    return placed;
 }
 
 Result<QString> OoxmlApplication::writeFilledCopy(bool forPrinting) {

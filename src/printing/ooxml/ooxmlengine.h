@@ -33,7 +33,8 @@ struct FilledCopyLog {
 // spreadsheet on .xlsx ones: it fills the template in memory and hands the filled copy,
 // written into a private folder, to the document output. An application is made as one of
 // the two and opens only its own kind of file; the other interface's calls fail as they
-// would with no file open.
+// would with no file open. Every failure is one or more whole sentences in Russian: the
+// reasons of the engine's units (package.h) are completed here.
 class OoxmlApplication final : public WordProcessor, public Spreadsheet {
 public:
     enum class Kind { WordProcessor, Spreadsheet };

@@ -170,7 +170,7 @@ Status Package::writeTo(const QString& path) const {
         zip_error_init_with_code(&error, code);
         const QString text = zipErrorText(&error);
         zip_error_fini(&error);
-        return Error{u"Не удалось создать файл «%1»: %2"_s.arg(path, text)};
+        return Error{u"Не удалось создать файл «%1»: %2."_s.arg(path, text)};
     }
     // The archive read stays open until the new one is written: its parts are copied
     // from it on closing.
@@ -192,7 +192,7 @@ Status Package::writeTo(const QString& path) const {
             const QString text = zipErrorText(&error);
             zip_error_fini(&error);
             discardAll();
-            return Error{u"Не удалось записать файл «%1»: %2"_s.arg(path, text)};
+            return Error{u"Не удалось записать файл «%1»: %2."_s.arg(path, text)};
         }
         zip_error_fini(&error);
     }
@@ -214,14 +214,14 @@ Status Package::writeTo(const QString& path) const {
                 zip_source_free(source);
             const QString text = QString::fromUtf8(zip_strerror(archive));
             discardAll();
-            return Error{u"Не удалось записать файл «%1»: %2"_s.arg(path, text)};
+            return Error{u"Не удалось записать файл «%1»: %2."_s.arg(path, text)};
         }
     }
     if (zip_close(archive) != 0) {
         const QString text = QString::fromUtf8(zip_strerror(archive));
         discardAll();
         QFile::remove(path);
-        return Error{u"Не удалось записать файл «%1»: %2"_s.arg(path, text)};
+        return Error{u"Не удалось записать файл «%1»: %2."_s.arg(path, text)};
     }
     if (original)
         zip_discard(original);

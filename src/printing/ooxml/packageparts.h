@@ -6,7 +6,8 @@
 #include <string>
 
 // Part names, relationships and content types of a package: what adding a part to a
-// document, or dropping one, changes besides the part itself.
+// document, or dropping one, changes besides the part itself. Failures are reasons
+// (package.h).
 namespace kvitor::ooxml {
 
 // The folder of a part name, with its trailing slash ("xl/" for "xl/workbook.xml").

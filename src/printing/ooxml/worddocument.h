@@ -18,7 +18,9 @@ namespace kvitor::ooxml {
 // processor addresses them.
 class WordDocument {
 public:
-    // Takes the package of a .docx; fails when its main part is missing or not XML.
+    // Takes the package of a .docx; fails with a reason (package.h) when its main part is
+    // missing or not XML. The cell functions fail with sentences; insertPicture() with a
+    // reason, save() with a sentence.
     static Result<std::unique_ptr<WordDocument>> load(Package package);
 
     // Replaces the content of cell (row, column) of table `table` of the main text. Tables

@@ -331,9 +331,11 @@ Status Workbook::loadStyles() {
     }
     // A workbook without styles gets the smallest style sheet that can carry quotePrefix.
     m_stylesPart = folderOf(m_workbookPart) + "styles.xml";
-    const char* minimal =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
-        "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+    const QByteArray minimal =
+        QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+                   "<styleSheet xmlns=\"") +
+        kSpreadsheetNamespace +
+        "\">"
         "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
         "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill "
         "patternType=\"gray125\"/></fill></fills>"
@@ -343,7 +345,7 @@ Status Workbook::loadStyles() {
         "<cellXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" "
         "xfId=\"0\"/></cellXfs>"
         "</styleSheet>";
-    if (Status parsed = parseXml(m_styles, QByteArray(minimal), u"styles"_s); !parsed)
+    if (Status parsed = parseXml(m_styles, minimal, u"styles"_s); !parsed)
         return parsed;
     m_stylesChanged = true;
 

@@ -20,7 +20,7 @@ struct CellAddress {
     int row = 0;
 };
 
-// Parses "l2", "L2", "AB10"; fails on anything else.
+// Parses "l2", "L2", "AB10"; fails on anything else, with a sentence.
 Result<CellAddress> parseCellAddress(const QString& address);
 // "L2" for column 12, row 2.
 std::string formatCellAddress(CellAddress address);
@@ -29,8 +29,9 @@ std::string formatCellAddress(CellAddress address);
 // cells of the active one read and set as text.
 class Workbook {
 public:
-    // Takes the package of an .xlsx; fails when the workbook, its relationships or a
-    // worksheet part is missing or not XML.
+    // Takes the package of an .xlsx; fails with a reason (package.h) when the workbook, its
+    // relationships or a worksheet part is missing or not XML. The sheet and cell functions
+    // fail with sentences; insertPicture() with a reason, save() with a sentence.
     static Result<std::unique_ptr<Workbook>> load(Package package);
 
     // The names of the worksheets, in tab order.
