@@ -151,6 +151,61 @@ TEST_F(EngineFixture, refusesCallsOutOfOrder) {
     EXPECT_TRUE(output.calls.isEmpty());
 }
 
+// A part found damaged only when a picture is placed gives a whole sentence, and the
+// failures of the word processor's and the spreadsheet's own checks are sentences too.
+TEST_F(EngineFixture, failsWithWholeSentences) {
+    const QString body = u"<w:p><w:bookmarkStart w:id=\"0\" w:name=\"QrUpper\"/>"
+                         u"<w:bookmarkEnd w:id=\"0\"/></w:p><w:sectPr/>"_s;
+    const QString path =
+        put(u"pd4n.pd4"_s, kvitor::test::makeDocx(body, {{"word/_rels/document.xml.rels",
+                                                          "<Relationships><Relationship"}}));
+    std::unique_ptr<kvitor::WordProcessor> app = word();
+    ASSERT_TRUE(app->openDocument(path).ok());
+    kvitor::Picture picture;
+    picture.png = "\x89PNG";
+    picture.widthMm = picture.heightMm = 20;
+    const kvitor::Result<kvitor::PictureOutcome> placed = app->insertPicture(u"QrUpper"_s, picture);
+    ASSERT_FALSE(placed.ok());
+    EXPECT_TRUE(placed.error().startsWith(
+        u"Шаблон повреждён: часть «word/_rels/document.xml.rels» не является правильным XML"_s))
+        << placed.error().toStdString();
+    EXPECT_TRUE(placed.error().endsWith(u'.')) << placed.error().toStdString();
+
+    const kvitor::Status cell = app->setCellText(5, 1, 1, u"x"_s);
+    ASSERT_FALSE(cell.ok());
+    EXPECT_TRUE(cell.error().front().isUpper() && cell.error().endsWith(u'.'))
+        << cell.error().toStdString();
+}
+
+// One class plays both applications: each opens only its own kind of file, and the other
+// interface's calls find no file open.
+TEST_F(EngineFixture, eachApplicationTakesOnlyItsOwnKindOfFile) {
+    const QString docx = put(u"pd4n.pd4"_s, smallDocx());
+    const QString xlsx = put(u"pd4.pd4"_s, smallXlsx());
+    std::unique_ptr<kvitor::WordProcessor> wordApp = word();
+    auto* asSheet = dynamic_cast<kvitor::Spreadsheet*>(wordApp.get());
+    ASSERT_NE(asSheet, nullptr);
+    EXPECT_FALSE(asSheet->openWorkbook(xlsx).ok());
+    ASSERT_TRUE(wordApp->openDocument(docx).ok());
+    const kvitor::Status range = asSheet->setRange(u"A1"_s, u"x"_s);
+    ASSERT_FALSE(range.ok());
+    EXPECT_EQ(range.error(), u"Книга не открыта."_s);
+    EXPECT_FALSE(asSheet->closeWorkbook().ok());
+    EXPECT_TRUE(wordApp->closeDocument().ok());
+
+    std::unique_ptr<kvitor::Spreadsheet> sheetApp = sheet();
+    auto* asWord = dynamic_cast<kvitor::WordProcessor*>(sheetApp.get());
+    ASSERT_NE(asWord, nullptr);
+    EXPECT_FALSE(asWord->openDocument(docx).ok());
+    ASSERT_TRUE(sheetApp->openWorkbook(xlsx).ok());
+    const kvitor::Status cell = asWord->setCellText(1, 1, 1, u"x"_s);
+    ASSERT_FALSE(cell.ok());
+    EXPECT_EQ(cell.error(), u"Документ не открыт."_s);
+    ASSERT_TRUE(sheetApp->printOut().ok());
+    EXPECT_TRUE(kvitor::test::zipPart(engine.lastFilledCopy(), "xl/workbook.xml").startsWith("<"));
+    EXPECT_EQ(output.calls.size(), 1);
+}
+
 TEST_F(EngineFixture, passesAPrintFailureOn) {
     output.failPrint = u"Принтер не найден."_s;
     std::unique_ptr<kvitor::WordProcessor> app = word();

@@ -1,10 +1,10 @@
 #include "printing/ooxml/packageparts.h"
 
+#include "printing/ooxml/namespaces.h"
 #include "printing/ooxml/xml.h"
 
 #include <QString>
 
-#include <cmath>
 #include <vector>
 
 namespace kvitor::ooxml {
@@ -13,10 +13,6 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr const char* kPackageRelationshipsNamespace =
-    "http://schemas.openxmlformats.org/package/2006/relationships";
-constexpr const char* kContentTypesNamespace =
-    "http://schemas.openxmlformats.org/package/2006/content-types";
 const std::string kContentTypesPart = "[Content_Types].xml";
 
 std::vector<std::string> segmentsOf(const std::string& path) {
@@ -194,8 +190,36 @@ Status addOverrideContentType(Package& package, const std::string& part, const c
     return {};
 }
 
-long long emuOf(double millimetres) {
-    return std::llround(millimetres * 36000.0);
+void dropPart(Package& package, const std::string& fromPart, const std::string& part) {
+    package.removePart(part);
+    const std::string relsPart = relationshipsOf(fromPart);
+    pugi::xml_document rels;
+    if (loadPart(package, relsPart, rels) && rels.document_element()) {
+        pugi::xml_node root = rels.document_element();
+        std::vector<pugi::xml_node> leading;
+        for (const pugi::xml_node& rel : root.children()) {
+            if (std::string_view(rel.attribute("TargetMode").value()) != "External" &&
+                resolveTarget(fromPart, rel.attribute("Target").value()) == part)
+                leading.push_back(rel);
+        }
+        for (const pugi::xml_node& rel : leading)
+            root.remove_child(rel);
+        if (!leading.empty())
+            package.setPart(relsPart, serializeXml(rels));
+    }
+    pugi::xml_document types;
+    if (loadPart(package, kContentTypesPart, types) && types.document_element()) {
+        pugi::xml_node root = types.document_element();
+        const std::string overrideName = Names(root, kContentTypesNamespace)("Override");
+        const std::string partName = '/' + part;
+        for (pugi::xml_node entry : root.children(overrideName.c_str())) {
+            if (partName == entry.attribute("PartName").value()) {
+                root.remove_child(entry);
+                package.setPart(kContentTypesPart, serializeXml(types));
+                break;
+            }
+        }
+    }
 }
 
 } // namespace kvitor::ooxml

@@ -1,12 +1,15 @@
 #include "printing/ooxml/worddocument.h"
 
 #include "printing/office.h"
+#include "printing/ooxml/drawing.h"
+#include "printing/ooxml/namespaces.h"
 #include "printing/ooxml/packageparts.h"
 #include "printing/ooxml/xml.h"
 
 #include <QStringList>
 
 #include <algorithm>
+#include <cstring>
 #include <sstream>
 
 namespace kvitor::ooxml {
@@ -15,16 +18,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr const char* kWordNamespace =
-    "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
 const std::string kMainPart = "word/document.xml";
-constexpr const char* kWpNamespace =
-    "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing";
-constexpr const char* kDrawingNamespace = "http://schemas.openxmlformats.org/drawingml/2006/main";
-constexpr const char* kPictureNamespace =
-    "http://schemas.openxmlformats.org/drawingml/2006/picture";
-constexpr const char* kRelNamespace =
-    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
 
 bool hasLocalName(const pugi::xml_node& node, std::string_view local) {
     const std::string_view name(node.name());
@@ -35,10 +29,12 @@ bool hasLocalName(const pugi::xml_node& node, std::string_view local) {
 // The largest id of a drawing object in the document, so that a new one is unique.
 unsigned maxDrawingId(const pugi::xml_node& root) {
     unsigned largest = 0;
-    for (pugi::xml_node node = root; node; node = nextInside(node, root)) {
+    // find_node walks the tree faster than nextInside(); nothing matches, so it sees every node.
+    (void)root.find_node([&](const pugi::xml_node& node) {
         if (hasLocalName(node, "docPr"))
             largest = std::max(largest, node.attribute("id").as_uint());
-    }
+        return false;
+    });
     return largest;
 }
 
@@ -49,7 +45,7 @@ void appendInlineDrawing(pugi::xml_node run, const std::string& w, const std::st
     const std::string cy = std::to_string(emuOf(picture.heightMm));
     const std::string title = name.toStdString();
     pugi::xml_node inlined = run.append_child((w + "drawing").c_str()).append_child("wp:inline");
-    inlined.append_attribute("xmlns:wp") = kWpNamespace;
+    inlined.append_attribute("xmlns:wp") = kWordDrawingNamespace;
     for (const char* distance : {"distT", "distB", "distL", "distR"})
         inlined.append_attribute(distance) = "0";
     pugi::xml_node extent = inlined.append_child("wp:extent");
@@ -66,29 +62,8 @@ void appendInlineDrawing(pugi::xml_node run, const std::string& w, const std::st
     graphic.append_attribute("xmlns:a") = kDrawingNamespace;
     pugi::xml_node data = graphic.append_child("a:graphicData");
     data.append_attribute("uri") = kPictureNamespace;
-    pugi::xml_node pic = data.append_child("pic:pic");
-    pic.append_attribute("xmlns:pic") = kPictureNamespace;
-    pugi::xml_node nv = pic.append_child("pic:nvPicPr");
-    pugi::xml_node cNvPr = nv.append_child("pic:cNvPr");
-    cNvPr.append_attribute("id") = id;
-    cNvPr.append_attribute("name") = title.c_str();
-    nv.append_child("pic:cNvPicPr");
-    pugi::xml_node fill = pic.append_child("pic:blipFill");
-    pugi::xml_node blip = fill.append_child("a:blip");
-    blip.append_attribute("xmlns:r") = kRelNamespace;
-    blip.append_attribute("r:embed") = relId.c_str();
-    fill.append_child("a:stretch").append_child("a:fillRect");
-    pugi::xml_node shape = pic.append_child("pic:spPr");
-    pugi::xml_node xfrm = shape.append_child("a:xfrm");
-    pugi::xml_node off = xfrm.append_child("a:off");
-    off.append_attribute("x") = "0";
-    off.append_attribute("y") = "0";
-    pugi::xml_node ext = xfrm.append_child("a:ext");
-    ext.append_attribute("cx") = cx.c_str();
-    ext.append_attribute("cy") = cy.c_str();
-    pugi::xml_node geometry = shape.append_child("a:prstGeom");
-    geometry.append_attribute("prst") = "rect";
-    geometry.append_child("a:avLst");
+    appendPictureElement(data, "pic:", id, name, relId, picture).append_attribute("xmlns:pic") =
+        kPictureNamespace;
 }
 
 // The paragraphs of a text: split at CR LF, CR or LF.
@@ -160,22 +135,22 @@ const std::vector<std::vector<pugi::xml_node>>& WordDocument::rowsOf(size_t tabl
 }
 
 Result<pugi::xml_node> WordDocument::cell(int table, int row, int column) const {
-    const Error missing{noSuchCellMessage(table, row, column)};
+    auto missing = [&] { return Error{noSuchCellMessage(table, row, column)}; };
     if (table < 1 || static_cast<size_t>(table) > m_tables.size() || row < 1 || column < 1)
-        return missing;
+        return missing();
     const auto& rows = rowsOf(static_cast<size_t>(table - 1));
     if (static_cast<size_t>(row) > rows.size())
-        return missing;
+        return missing();
     const auto& cells = rows[static_cast<size_t>(row - 1)];
     if (static_cast<size_t>(column) > cells.size())
-        return missing;
+        return missing();
     const pugi::xml_node tc = cells[static_cast<size_t>(column - 1)];
     const pugi::xml_node vMerge =
         tc.child((m_prefix + "tcPr").c_str()).child((m_prefix + "vMerge").c_str());
     if (vMerge) {
         const char* value = vMerge.attribute((m_prefix + "val").c_str()).value();
         if (std::string_view(value) != "restart")
-            return missing;
+            return missing();
     }
     return tc;
 }
@@ -252,13 +227,11 @@ Result<PictureOutcome> WordDocument::insertPicture(const QString& bookmark,
     const pugi::xml_node body = m_xml.document_element().child((m_prefix + "body").c_str());
     const std::string startName = m_prefix + "bookmarkStart";
     const std::string nameAttribute = m_prefix + "name";
-    pugi::xml_node start;
-    for (pugi::xml_node node = body; node && !start; node = nextInside(node, body)) {
-        if (startName == node.name() &&
-            QString::fromUtf8(node.attribute(nameAttribute.c_str()).value())
-                    .compare(bookmark, Qt::CaseInsensitive) == 0)
-            start = node;
-    }
+    const pugi::xml_node start = body.find_node([&](const pugi::xml_node& node) {
+        return std::strcmp(node.name(), startName.c_str()) == 0 &&
+               QString::fromUtf8(node.attribute(nameAttribute.c_str()).value())
+                       .compare(bookmark, Qt::CaseInsensitive) == 0;
+    });
     if (!start)
         return PictureOutcome::NoSuchMark;
 
@@ -284,14 +257,15 @@ Result<PictureOutcome> WordDocument::insertPicture(const QString& bookmark,
         addRelationship(m_package, kMainPart, kImageRelationshipType, media);
     if (!relId)
         return Error{relId.error()};
-    if (Status typed = ensureDefaultContentType(m_package, "png", "image/png"); !typed)
+    if (Status typed = ensureDefaultContentType(m_package, "png", kPngContentType); !typed)
         return Error{typed.error()};
     m_package.setPart(media, picture.png);
 
     pugi::xml_node run = after ? paragraph.insert_child_after((m_prefix + "r").c_str(), after)
                                : paragraph.prepend_child((m_prefix + "r").c_str());
-    appendInlineDrawing(run, m_prefix, relId.value(), maxDrawingId(m_xml.document_element()) + 1,
-                        bookmark, picture);
+    if (!m_lastDrawingId)
+        m_lastDrawingId = maxDrawingId(m_xml.document_element());
+    appendInlineDrawing(run, m_prefix, relId.value(), ++*m_lastDrawingId, bookmark, picture);
     m_changed = true;
     return PictureOutcome::Inserted;
 }

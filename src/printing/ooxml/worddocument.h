@@ -8,6 +8,7 @@
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <pugixml.hpp>
 #include <vector>
 
@@ -17,7 +18,9 @@ namespace kvitor::ooxml {
 // processor addresses them.
 class WordDocument {
 public:
-    // Takes the package of a .docx; fails when its main part is missing or not XML.
+    // Takes the package of a .docx; fails with a reason (package.h) when its main part is
+    // missing or not XML. The cell functions fail with sentences; insertPicture() with a
+    // reason, save() with a sentence.
     static Result<std::unique_ptr<WordDocument>> load(Package package);
 
     // Replaces the content of cell (row, column) of table `table` of the main text. Tables
@@ -59,6 +62,8 @@ private:
     std::string m_prefix;
     std::vector<pugi::xml_node> m_tables;
     mutable std::map<size_t, std::vector<std::vector<pugi::xml_node>>> m_cells;
+    // The largest drawing id in the document, once a picture has needed it.
+    std::optional<unsigned> m_lastDrawingId;
     bool m_changed = false;
 };
 
