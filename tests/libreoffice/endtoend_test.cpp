@@ -429,6 +429,25 @@ Screen screenshot(const QString& display, const QString& shot) {
     return {parts.value(0).toInt(), parts.value(1)};
 }
 
+// The number of LibreOffice's infobars (light blue bands, #BDE5F8) stacked under the
+// toolbar, counted down one column of the screenshot.
+int infobars(const QString& display, const QString& shot) {
+    const Result<QByteArray> column =
+        runOn(display, u"convert"_s,
+              {shot, u"-crop"_s, u"1x240+700+30"_s, u"-depth"_s, u"8"_s, u"txt:-"_s});
+    if (!column) {
+        return -1;
+    }
+    int bands = 0;
+    bool inBand = false;
+    for (const QByteArray& line : column->split('\n')) {
+        const bool blue = line.contains("#BDE5F8");
+        bands += blue && !inBand ? 1 : 0;
+        inBand = blue;
+    }
+    return bands;
+}
+
 TEST_F(LibreOfficeEndToEnd, previewShowsAWindowWithTheDocumentUntilItIsEnded) {
     for (const QString& program : {u"Xvfb"_s, u"import"_s, u"convert"_s}) {
         if (QStandardPaths::findExecutable(program).isEmpty()) {
@@ -479,6 +498,11 @@ TEST_F(LibreOfficeEndToEnd, previewShowsAWindowWithTheDocumentUntilItIsEnded) {
     EXPECT_TRUE(screen.centre.startsWith("FFFFFF"))
         << "no page in the middle of the screen (" << screen.centre.toStdString() << "); see "
         << shot.toStdString();
+    // The prepared profile leaves one infobar: the read-only one with "Edit Document". A
+    // fresh profile would add "You are running version … for the first time" above it.
+    QThread::msleep(1500);
+    ASSERT_TRUE(runOn(display.name(), u"import"_s, {u"-window"_s, u"root"_s, shot}).ok());
+    EXPECT_EQ(infobars(display.name(), shot), 1) << "see " << shot.toStdString();
     if (const QByteArray keep = qgetenv("KVITOR_KEEP_SCREENSHOT"); !keep.isEmpty()) {
         QFile::copy(shot, QString::fromLocal8Bit(keep));
     }
