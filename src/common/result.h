@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 #include <optional>
 #include <utility>
@@ -25,16 +26,26 @@ public:
     bool ok() const { return m_value.has_value(); }
     explicit operator bool() const { return ok(); }
 
-    const T& value() const& { return *m_value; }
-    T& value() & { return *m_value; }
-    T&& value() && { return std::move(*m_value); }
-    const T& operator*() const& { return *m_value; }
-    const T* operator->() const { return &*m_value; }
+    // The value of a success; asking a failure for its value is a fault of the caller.
+    const T& value() const& { return checked(); }
+    T& value() & { return checked(); }
+    T&& value() && { return std::move(checked()); }
+    const T& operator*() const& { return checked(); }
+    const T* operator->() const { return &checked(); }
 
     // The message of a failure; empty when the operation succeeded.
     const QString& error() const { return m_error; }
 
 private:
+    const T& checked() const {
+        Q_ASSERT_X(m_value.has_value(), "Result::value", "the operation failed");
+        return *m_value;
+    }
+    T& checked() {
+        Q_ASSERT_X(m_value.has_value(), "Result::value", "the operation failed");
+        return *m_value;
+    }
+
     std::optional<T> m_value;
     QString m_error;
 };
