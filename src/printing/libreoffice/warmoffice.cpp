@@ -91,9 +91,11 @@ WarmOffice::~WarmOffice() {
 }
 
 QString WarmOffice::defaultModule() {
-    const QString dir = QCoreApplication::instance() != nullptr
-                            ? QCoreApplication::applicationDirPath()
-                            : QDir::currentPath();
+    // Without an application object (test programs), the executable's own folder.
+    const QString dir =
+        QCoreApplication::instance() != nullptr
+            ? QCoreApplication::applicationDirPath()
+            : QFileInfo(QFileInfo(u"/proc/self/exe"_s).canonicalFilePath()).absolutePath();
     return QDir(dir).filePath(u"libkvitor_uno.so"_s);
 }
 
