@@ -78,6 +78,8 @@ int main(int argc, char* argv[]) {
     // The main window comes up first, so that a message about a missing data file stands
     // in front of it rather than alone on the screen.
     window.show();
+    // Loading opens the tax form window; LibreOffice starts warming up meanwhile.
+    engines.prewarm();
     window.load(prompter, printer);
     const int status = QApplication::exec();
     // The children go before the prompter and the print handler they refer to.

@@ -20,7 +20,13 @@ struct OfficeEngines::Parts {
     com::ComApartment apartment;
 #endif
     PrivateFolder folder = PrivateFolder::ofUser();
-    LibreOfficeOutput libreOffice;
+    // One LibreOffice kept running for the program's prints; ended with the engines.
+    std::shared_ptr<WarmOffice> warm = std::make_shared<WarmOffice>();
+    LibreOfficeOutput libreOffice{[this] {
+        LibreOfficeOutput::Settings settings;
+        settings.warm = warm;
+        return settings;
+    }()};
     OoxmlEngine builtIn{libreOffice, folder.filledCopies()};
     std::unique_ptr<OfficeEngine> chosen;
 
@@ -46,6 +52,10 @@ OfficeEngines::OfficeEngines()
     : m_parts(std::make_unique<Parts>()) {}
 
 OfficeEngines::~OfficeEngines() = default;
+
+void OfficeEngines::prewarm() {
+    m_parts->libreOffice.prewarm();
+}
 
 OfficeEngine& OfficeEngines::engine() {
     return *m_parts->chosen;

@@ -21,6 +21,10 @@ public:
     // The engine the print operations are given.
     OfficeEngine& engine();
 
+    // Starts the office the built-in engine prints through in the background, so that the
+    // first press finds it ready; returns at once. Called as a tax form window opens.
+    void prewarm();
+
     // Removes filled copies and preview profiles of earlier runs that nothing shows any more.
     static void removeStaleCopies();
 

@@ -103,6 +103,26 @@ TEST_F(StandIns, printPassesTheDocumentToAHeadlessOfficeWithAProfileOfItsOwnThen
     EXPECT_NE(profileOf(loggedArguments()), profile);
 }
 
+// An office UNO cannot start from (no fundamentalrc beside it, as here) is never kept
+// warm: every press runs LibreOffice by itself, as without a warm office.
+TEST_F(StandIns, warmOfficeFallsBackToOneOfficePerPressWhereUnoCannotStart) {
+    writeOffice("");
+    LibreOfficeOutput::Settings s = settings();
+    s.warm = std::make_shared<WarmOffice>();
+    LibreOfficeOutput output(s);
+    output.prewarm();
+    EXPECT_EQ(s.warm->processGroup(), 0);
+    EXPECT_TRUE(loggedArguments().isEmpty()) << "prewarm() started the stand-in";
+    for (int press = 1; press <= 2; ++press) {
+        QFile::remove(log());
+        const Status printed = output.print(m_document);
+        ASSERT_TRUE(printed.ok()) << printed.error().toStdString();
+        EXPECT_TRUE(loggedArguments().contains(u"-p"_s))
+            << loggedArguments().join(u' ').toStdString();
+        EXPECT_EQ(s.warm->processGroup(), 0);
+    }
+}
+
 struct OfficeFailure {
     const char* name;
     QByteArray script;

@@ -46,6 +46,25 @@ void killGroup(qint64 groupId) {
 
 } // namespace
 
+qint64 processGroupOf(qint64 pid) {
+    return groupOfLiveProcess(QString::number(pid));
+}
+
+bool endProcessGroup(qint64 groupId, std::chrono::milliseconds limit) {
+    if (groupId <= 1 || groupId == ::getpgrp()) {
+        return false;
+    }
+    killGroup(groupId);
+    const QDeadlineTimer deadline(limit);
+    while (processGroupAlive(groupId)) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QThread::msleep(10);
+    }
+    return true;
+}
+
 bool processGroupAlive(qint64 groupId) {
     const QStringList entries = QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& entry : entries) {

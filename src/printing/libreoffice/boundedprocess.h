@@ -36,4 +36,11 @@ ProcessOutcome runBounded(const QString& program, const QStringList& arguments,
 // Whether any process is still left in the process group.
 bool processGroupAlive(qint64 groupId);
 
+// The process group of a live process; -1 when it is gone or a zombie.
+qint64 processGroupOf(qint64 pid);
+
+// Kills every process of the group (never the caller's own group) and waits until the
+// group is empty, at most `limit`; gives whether it is.
+bool endProcessGroup(qint64 groupId, std::chrono::milliseconds limit);
+
 } // namespace kvitor

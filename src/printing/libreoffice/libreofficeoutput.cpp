@@ -3,6 +3,7 @@
 #include "common/fileerror.h"
 #include "common/platform.h"
 #include "printing/libreoffice/boundedprocess.h"
+#include "printing/libreoffice/previewprofile.h"
 
 #include <QDir>
 #include <QFile>
@@ -155,6 +156,12 @@ Status LibreOfficeOutput::print(const QString& path) {
     if (Status printer = checkDefaultPrinter(); !printer) {
         return printer;
     }
+    if (m_settings.warm) {
+        if (std::optional<Status> printed =
+                m_settings.warm->print(office, m_settings.environment, file.absoluteFilePath())) {
+            return std::move(*printed);
+        }
+    }
     const QTemporaryDir profile(QDir::temp().filePath(u"kvitor-office-XXXXXX"_s));
     const int systemError = errno;
     if (!profile.isValid()) {
@@ -172,6 +179,15 @@ Status LibreOfficeOutput::print(const QString& path) {
         return Error{failure};
     }
     return {};
+}
+
+void LibreOfficeOutput::prewarm() {
+    if (!m_settings.warm) {
+        return;
+    }
+    if (const QString office = findLibreOffice(); !office.isEmpty()) {
+        m_settings.warm->prewarm(office, m_settings.environment);
+    }
 }
 
 Result<qint64> LibreOfficeOutput::startPreview(const QString& path) {
@@ -202,6 +218,11 @@ Result<qint64> LibreOfficeOutput::startPreview(const QString& path) {
              .readOnlyVolume = onReadOnlyVolume(m_settings.folder.profiles())}))};
     }
     profile.setAutoRemove(false);
+    // Prepared settings: no first-start infobar, no tip of the day, no recovery.
+    if (Status prepared = writePreviewProfile(profile.path(), office); !prepared) {
+        QDir(profile.path()).removeRecursively();
+        return Error{prepared.error()};
+    }
 
     QProcess process;
     process.setProgram(office);
