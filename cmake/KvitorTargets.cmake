@@ -78,7 +78,7 @@ endfunction()
 
 # Registers a test program with CTest: run in the program directory, with a timeout.
 function(_kvitor_register_test name timeout environment)
-    add_test(NAME ${name} COMMAND ${name} WORKING_DIRECTORY "${KVITOR_PROGRAM_DIR}")
+    add_test(NAME ${name} COMMAND ${name} ${ARGN} WORKING_DIRECTORY "${KVITOR_PROGRAM_DIR}")
     if(NOT timeout)
         set(timeout ${KVITOR_TEST_TIMEOUT})
     endif()
@@ -101,7 +101,14 @@ function(kvitor_add_qtest name)
     add_executable(${name} ${ARG_SOURCES})
     target_link_libraries(${name} PRIVATE ${ARG_LIBS} Qt6::Test Qt6::Widgets)
     kvitor_set_warnings(${name})
-    _kvitor_register_test(${name} "${ARG_TIMEOUT}" "QT_QPA_PLATFORM=offscreen;")
+    if(WIN32)
+        # Wine drops QT_* variables from the environment, so the platform is named on
+        # the command line. On Windows QTest's plain text goes to the debugger, not to
+        # the standard output; its TAP log goes to the standard output.
+        _kvitor_register_test(${name} "${ARG_TIMEOUT}" "" -platform offscreen -o -,tap)
+    else()
+        _kvitor_register_test(${name} "${ARG_TIMEOUT}" "QT_QPA_PLATFORM=offscreen;")
+    endif()
 endfunction()
 
 # A Google Benchmark program; built with the project, never run by the tests.

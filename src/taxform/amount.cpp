@@ -1,5 +1,7 @@
 #include "taxform/amount.h"
 
+#include <limits>
+
 namespace kvitor::amount {
 
 using namespace Qt::Literals::StringLiterals;
@@ -126,10 +128,12 @@ Result<std::int64_t> parse(QStringView text, const QLocale& locale) {
 }
 
 std::optional<std::int64_t> add(std::int64_t a, std::int64_t b) {
-    std::int64_t sum = 0;
-    if (__builtin_add_overflow(a, b, &sum))
+    // Checked before adding: a signed overflow is undefined behaviour.
+    constexpr std::int64_t most = std::numeric_limits<std::int64_t>::max();
+    constexpr std::int64_t least = std::numeric_limits<std::int64_t>::min();
+    if ((b > 0 && a > most - b) || (b < 0 && a < least - b))
         return std::nullopt;
-    return sum;
+    return a + b;
 }
 
 QString format(std::int64_t tenThousandths, const QLocale& locale) {

@@ -9,7 +9,9 @@
 
 #include <cstdlib>
 #include <gtest/gtest.h>
+#ifndef Q_OS_WIN
 #include <unistd.h>
+#endif
 
 using namespace kvitor;
 using namespace Qt::Literals::StringLiterals;
@@ -454,7 +456,9 @@ TEST_P(EditorTest, lastLineWithoutKey_refusesAddWithAMessage) {
 }
 
 // A write refused by the system: the message is shown and the list shows the file.
+#ifndef Q_OS_WIN
 // Root writes to read-only files, so the scenario runs in a child without privileges.
+// (Windows has no root and no setuid; tests/windows refuses read-only files there.)
 TEST_P(EditorTest, failedWrites_areReportedAndTheListShowsTheFile) {
     const WindowCase& c = GetParam();
     const QStringList lines{line(1, c.validFields), line(2, c.validFields)};
@@ -486,6 +490,7 @@ TEST_P(EditorTest, failedWrites_areReportedAndTheListShowsTheFile) {
     QFile::setPermissions(m_dir.dir().path(),
                           QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
 }
+#endif
 
 INSTANTIATE_TEST_SUITE_P(Windows, EditorTest, ::testing::ValuesIn(windowCases),
                          [](const auto& param) { return std::string(param.param.name); });

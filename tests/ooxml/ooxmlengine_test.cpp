@@ -11,7 +11,9 @@
 
 #include <gtest/gtest.h>
 #include <memory>
+#ifndef Q_OS_WIN
 #include <sys/time.h>
+#endif
 
 using namespace Qt::Literals::StringLiterals;
 using kvitor::test::RecordingOutput;
@@ -299,8 +301,9 @@ TEST(OoxmlEngine, removesItsPrivateFoldersExceptTheOneShown) {
     EXPECT_TRUE(QFile::exists(shown));
 }
 
+#ifndef Q_OS_WIN
 // Folders a preview left behind go a day later, when the next engine starts; nothing
-// else in the work folder is touched.
+// else in the work folder is touched. (The folders' times are set with utimes().)
 TEST(OoxmlEngine, removesPreviewFoldersOlderThanADay) {
     QTemporaryDir work;
     QDir dir(work.path());
@@ -317,6 +320,7 @@ TEST(OoxmlEngine, removesPreviewFoldersOlderThanADay) {
     EXPECT_EQ(dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot),
               (QStringList{u"kvitor-new"_s, u"other-old"_s}));
 }
+#endif
 
 // An old binary template is converted into the private folder first; the user's file
 // stays as it was.

@@ -90,6 +90,11 @@ TEST(Amount, addRefusesSumsBeyondTheRange) {
     EXPECT_EQ(amount::add(INT64_MAX, 1), std::nullopt);
     EXPECT_EQ(amount::add(INT64_MIN, -1), std::nullopt);
     EXPECT_EQ(amount::add(INT64_MIN, INT64_MAX), -1);
+    // The other operand order and the lower end reached exactly.
+    EXPECT_EQ(amount::add(1, INT64_MAX), std::nullopt);
+    EXPECT_EQ(amount::add(-1, INT64_MIN), std::nullopt);
+    EXPECT_EQ(amount::add(INT64_MIN + 1, -1), INT64_MIN);
+    EXPECT_EQ(amount::add(INT64_MAX, INT64_MIN), -1);
 }
 
 } // namespace

@@ -8,14 +8,17 @@
 #include <QProcess>
 #include <QThread>
 
+#ifndef Q_OS_WIN
 #include <csignal>
 #include <sys/types.h>
 #include <unistd.h>
+#endif
 
 using namespace Qt::Literals::StringLiterals;
 
 namespace kvitor {
 
+#ifndef Q_OS_WIN
 namespace {
 
 // The process group of a live process from /proc/<pid>/stat; -1 for a zombie or a
@@ -76,6 +79,19 @@ bool processGroupAlive(qint64 groupId) {
     }
     return false;
 }
+#else
+namespace {
+
+// Windows has no process groups to kill: the started program itself is ended, and the
+// helpers it started are not followed (a job object would do that).
+void killGroup(qint64) {}
+
+} // namespace
+
+bool processGroupAlive(qint64) {
+    return false;
+}
+#endif
 
 ProcessOutcome runBounded(const QString& program, const QStringList& arguments,
                           const QProcessEnvironment& environment,
@@ -89,7 +105,9 @@ ProcessOutcome runBounded(const QString& program, const QStringList& arguments,
     process.setStandardInputFile(QProcess::nullDevice());
     // A session of its own makes the child the leader of a new process group whose id
     // is its pid; LibreOffice's launcher and soffice.bin inherit it.
+#ifndef Q_OS_WIN
     process.setChildProcessModifier([] { ::setsid(); });
+#endif
 
     process.start();
     if (!process.waitForStarted()) {
@@ -112,6 +130,7 @@ ProcessOutcome runBounded(const QString& program, const QStringList& arguments,
 
     if (!finished) {
         killGroup(groupId);
+        process.kill();
         process.waitForFinished(5000);
         outcome.output += process.readAll();
         outcome.kind = ProcessOutcome::Kind::TimedOut;

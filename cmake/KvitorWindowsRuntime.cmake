@@ -1,0 +1,56 @@
+# The Windows build's program directory runs as it is: the DLLs of Qt, of the libraries
+# and of the MinGW-w64 runtime, and Qt's plugins, are copied beside the executables at
+# configure time (they come from the cache of scripts/build-windows and do not change
+# while a build folder lives), and installed with the program.
+# There is no windeployqt in qtbase 6.4, hence the list.
+
+set(KVITOR_WINDOWS_DLLS "")
+foreach(prefix IN LISTS KVITOR_WINDOWS_PREFIX)
+    # Most libraries put their DLL into bin/, libqrencode into lib/.
+    file(GLOB dlls "${prefix}/bin/*.dll" "${prefix}/lib/*.dll")
+    list(APPEND KVITOR_WINDOWS_DLLS ${dlls})
+endforeach()
+# Qt6Test.dll serves the tests only.
+list(FILTER KVITOR_WINDOWS_DLLS EXCLUDE REGEX "/Qt6(Test|OpenGL|Sql|Network|Xml|Concurrent|DBus)[^/]*\\.dll$")
+set(KVITOR_WINDOWS_TEST_DLLS "")
+foreach(prefix IN LISTS KVITOR_WINDOWS_PREFIX)
+    if(EXISTS "${prefix}/bin/Qt6Test.dll")
+        list(APPEND KVITOR_WINDOWS_TEST_DLLS "${prefix}/bin/Qt6Test.dll")
+    endif()
+endforeach()
+
+foreach(runtime IN ITEMS libstdc++-6.dll libgcc_s_seh-1.dll libwinpthread-1.dll)
+    execute_process(COMMAND "${CMAKE_CXX_COMPILER}" -print-file-name=${runtime}
+        OUTPUT_VARIABLE found OUTPUT_STRIP_TRAILING_WHITESPACE)
+    if(NOT IS_ABSOLUTE "${found}" OR NOT EXISTS "${found}")
+        message(FATAL_ERROR "The MinGW-w64 runtime ${runtime} was not found")
+    endif()
+    list(APPEND KVITOR_WINDOWS_DLLS "${found}")
+endforeach()
+
+set(KVITOR_WINDOWS_PLUGIN_DIRS "")
+foreach(prefix IN LISTS KVITOR_WINDOWS_PREFIX)
+    foreach(kind IN ITEMS platforms styles imageformats)
+        if(IS_DIRECTORY "${prefix}/plugins/${kind}")
+            list(APPEND KVITOR_WINDOWS_PLUGIN_DIRS "${prefix}/plugins/${kind}")
+        endif()
+    endforeach()
+endforeach()
+if(NOT KVITOR_WINDOWS_PLUGIN_DIRS)
+    message(FATAL_ERROR "No Qt plugins under KVITOR_WINDOWS_PREFIX (${KVITOR_WINDOWS_PREFIX})")
+endif()
+
+file(COPY ${KVITOR_WINDOWS_DLLS} ${KVITOR_WINDOWS_PLUGIN_DIRS} DESTINATION "${KVITOR_PROGRAM_DIR}")
+install(FILES ${KVITOR_WINDOWS_DLLS} DESTINATION .)
+install(DIRECTORY ${KVITOR_WINDOWS_PLUGIN_DIRS} DESTINATION . FILES_MATCHING PATTERN "*.dll")
+
+if(KVITOR_BUILD_TESTS)
+    file(COPY ${KVITOR_WINDOWS_TEST_DLLS} DESTINATION "${KVITOR_PROGRAM_DIR}")
+    # The offscreen platform on Windows reads fonts from <program directory>/lib/fonts
+    # only (Wine drops QT_QPA_FONTDIR from the environment); the window tests measure text.
+    file(GLOB test_fonts /usr/share/fonts/truetype/dejavu/DejaVuSans*.ttf
+        /usr/share/fonts/truetype/liberation2/*.ttf)
+    if(test_fonts)
+        file(COPY ${test_fonts} DESTINATION "${KVITOR_PROGRAM_DIR}/lib/fonts")
+    endif()
+endif()

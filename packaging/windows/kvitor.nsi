@@ -1,0 +1,88 @@
+; The installer of Квитор for 64-bit Windows, built by scripts/build-windows with
+; Debian's makensis:  makensis -DDIST=<folder of the program> -DOUT=<setup.exe> kvitor.nsi
+; A per-user install: the program keeps its data files (bank.pd4, polplat.pd4,
+; vidplat.pd4, platezhi.pd4) beside its executable, so it goes into a folder the user
+; may write, not under Program Files, and needs no administrator.
+Unicode true
+Target amd64-unicode
+RequestExecutionLevel user
+SetCompressor /SOLID lzma
+
+!ifndef DIST
+  !error "DIST (the folder of the program) is not defined"
+!endif
+!ifndef OUT
+  !define OUT "kvitor-setup.exe"
+!endif
+
+!define NAME "Квитор"
+!define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Kvitor"
+
+Name "${NAME}"
+OutFile "${OUT}"
+InstallDir "$LOCALAPPDATA\Programs\Kvitor"
+InstallDirRegKey HKCU "Software\Kvitor" "InstallDir"
+ShowInstDetails show
+
+LoadLanguageFile "${NSISDIR}\Contrib\Language files\Russian.nlf"
+
+Page directory
+Page instfiles
+UninstPage uninstConfirm
+UninstPage instfiles
+
+Section "Program"
+  SetOutPath "$INSTDIR"
+  ; The templates may be the user's own after the first install: never replaced.
+  SetOverwrite off
+  File "${DIST}\pd4n.pd4"
+  File "${DIST}\pd4.pd4"
+  SetOverwrite on
+  File "${DIST}\*.exe"
+  File "${DIST}\*.dll"
+  SetOutPath "$INSTDIR\platforms"
+  File "${DIST}\platforms\*.dll"
+  SetOutPath "$INSTDIR\styles"
+  File /nonfatal "${DIST}\styles\*.dll"
+  SetOutPath "$INSTDIR\imageformats"
+  File /nonfatal "${DIST}\imageformats\*.dll"
+  SetOutPath "$INSTDIR"
+
+  WriteUninstaller "$INSTDIR\uninstall.exe"
+  CreateDirectory "$SMPROGRAMS\${NAME}"
+  CreateShortcut "$SMPROGRAMS\${NAME}\${NAME}.lnk" "$INSTDIR\kvitor.exe" "" "$INSTDIR\kvitor.exe" 0
+  CreateShortcut "$SMPROGRAMS\${NAME}\Удалить ${NAME}.lnk" "$INSTDIR\uninstall.exe"
+
+  WriteRegStr HKCU "Software\Kvitor" "InstallDir" "$INSTDIR"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${NAME}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayIcon" "$INSTDIR\kvitor.exe"
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoModify" 1
+  WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
+SectionEnd
+
+; Removes what the installer put there; the user's data files and the templates stay
+; unless the user asks for them to go (a silent uninstall keeps them).
+Section "Uninstall"
+  Delete "$INSTDIR\*.exe"
+  Delete "$INSTDIR\*.dll"
+  RMDir /r "$INSTDIR\platforms"
+  RMDir /r "$INSTDIR\styles"
+  RMDir /r "$INSTDIR\imageformats"
+  MessageBox MB_YESNO|MB_ICONQUESTION|MB_DEFBUTTON2 \
+    "Удалить также справочники, реестр платежей и шаблоны бланков?" /SD IDNO IDNO keep
+    Delete "$INSTDIR\bank.pd4"
+    Delete "$INSTDIR\polplat.pd4"
+    Delete "$INSTDIR\vidplat.pd4"
+    Delete "$INSTDIR\platezhi.pd4"
+    Delete "$INSTDIR\pd4n.pd4"
+    Delete "$INSTDIR\pd4.pd4"
+  keep:
+  RMDir "$INSTDIR"
+  Delete "$SMPROGRAMS\${NAME}\*.lnk"
+  RMDir "$SMPROGRAMS\${NAME}"
+  DeleteRegKey HKCU "${UNINSTALL_KEY}"
+  DeleteRegKey HKCU "Software\Kvitor"
+SectionEnd
