@@ -14,7 +14,9 @@
 #include <QUrl>
 
 #include <condition_variable>
+#include <mutex>
 #include <thread>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -75,6 +77,15 @@ QString fromUtf8(const std::string& text) {
     return QString::fromStdString(text);
 }
 
+// The module stays loaded and its client alive until the process ends: UNO's threads may
+// still run code of it. Kept reachable, so that a leak checker does not count it.
+void retireClient(std::unique_ptr<uno::OfficeClient> client) {
+    static std::mutex guard;
+    static auto* retired = new std::vector<std::unique_ptr<uno::OfficeClient>>();
+    const std::lock_guard lock(guard);
+    retired->push_back(std::move(client));
+}
+
 } // namespace
 
 WarmOffice::WarmOffice()
@@ -86,8 +97,7 @@ WarmOffice::WarmOffice(Settings settings)
 WarmOffice::~WarmOffice() {
     const std::lock_guard lock(m_guard);
     stop();
-    // The module stays loaded: UNO's threads may still hold code of it until the exit.
-    m_client.release();
+    retireClient(std::move(m_client));
 }
 
 QString WarmOffice::defaultModule() {
