@@ -10,14 +10,14 @@ QList<Menu> mainMenu() {
     return {
         {u"mnuPd4"_s,
          u"Форма ПД-4"_s,
-         {{u"mnuPd4nal"_s, u"ПД-4сб (налог)"_s, MenuItem::Pd4nal},
-          {u"mnuPd4nalSt"_s, u"ПД-4сб (налог) старая"_s, MenuItem::Pd4nalSt}}},
+         {{u"mnuPd4nal"_s, u"ПД-4сб (налог)"_s, MenuItem::CurrentTaxForm},
+          {u"mnuPd4nalSt"_s, u"ПД-4сб (налог) старая"_s, MenuItem::OldTaxForm}}},
         {u"mnuSprav"_s,
          u"Справочники"_s,
-         {{u"mnuBank"_s, u"Банки"_s, MenuItem::Bank},
-          {u"mnuPP"_s, u"Получатели платежа"_s, MenuItem::PP},
-          {u"mnuVP"_s, u"Виды платежей"_s, MenuItem::VP}}},
-        {u"mnuProg"_s, u"?"_s, {{u"mnuOProg"_s, u"О программе"_s, MenuItem::OProg}}},
+         {{u"mnuBank"_s, u"Банки"_s, MenuItem::Banks},
+          {u"mnuPP"_s, u"Получатели платежа"_s, MenuItem::Recipients},
+          {u"mnuVP"_s, u"Виды платежей"_s, MenuItem::PaymentTypes}}},
+        {u"mnuProg"_s, u"?"_s, {{u"mnuOProg"_s, u"О программе"_s, MenuItem::About}}},
     };
 }
 
@@ -59,17 +59,17 @@ MenuRule ruleOf(MenuItem item) {
     // a tax form window closes only the other one.
     const QList<WindowId> bothTaxForms{WindowId::Form5, WindowId::Form4};
     switch (item) {
-    case MenuItem::Pd4nal:
+    case MenuItem::CurrentTaxForm:
         return {{WindowId::Form4}, WindowId::Form5};
-    case MenuItem::Pd4nalSt:
+    case MenuItem::OldTaxForm:
         return {{WindowId::Form5}, WindowId::Form4};
-    case MenuItem::Bank:
+    case MenuItem::Banks:
         return {bothTaxForms, WindowId::Form1};
-    case MenuItem::PP:
+    case MenuItem::Recipients:
         return {bothTaxForms, WindowId::Form2};
-    case MenuItem::VP:
+    case MenuItem::PaymentTypes:
         return {bothTaxForms, WindowId::Form3};
-    case MenuItem::OProg:
+    case MenuItem::About:
         return {bothTaxForms, WindowId::Form7};
     }
     return {{}, WindowId::Form5};

@@ -20,12 +20,12 @@ enum class WindowId {
 
 // The items of the main window's menu bar.
 enum class MenuItem {
-    Pd4nal,   // mnuPd4nal "ПД-4сб (налог)"
-    Pd4nalSt, // mnuPd4nalSt "ПД-4сб (налог) старая"
-    Bank,     // mnuBank "Банки"
-    PP,       // mnuPP "Получатели платежа"
-    VP,       // mnuVP "Виды платежей"
-    OProg,    // mnuOProg "О программе"
+    CurrentTaxForm, // mnuPd4nal "ПД-4сб (налог)"
+    OldTaxForm,     // mnuPd4nalSt "ПД-4сб (налог) старая"
+    Banks,          // mnuBank "Банки"
+    Recipients,     // mnuPP "Получатели платежа"
+    PaymentTypes,   // mnuVP "Виды платежей"
+    About,          // mnuOProg "О программе"
 };
 
 // One item of a menu: its object name, its caption and what it stands for.
