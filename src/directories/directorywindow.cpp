@@ -4,6 +4,7 @@
 #include "directories/fieldchecks.h"
 #include "ui/checkhint.h"
 #include "ui/childwindow.h"
+#include "ui/formlayout.h"
 #include "ui/geometry.h"
 #include "ui/textboxes.h"
 
@@ -77,10 +78,7 @@ DirectoryWindow::DirectoryWindow(const DirectoryDescription& description, const 
 
 void DirectoryWindow::build() {
     QWidget* form = content();
-    // The windows were designed for an 8-point font; a larger one would not fit the labels.
-    QFont font = form->font();
-    font.setPointSizeF(8);
-    form->setFont(font);
+    form->setFont(formlayout::directoryFont(form->font()));
     const QRect frameRect = m_description.frame;
 
     auto* frame = new QGroupBox(u"Реквизиты"_s, form);
@@ -127,11 +125,9 @@ void DirectoryWindow::build() {
         if (i + 1 < m_description.boxes.size()) {
             const QRect next = m_description.boxes[i + 1].place;
             const int middle = (box.place.y() + box.place.height() + next.y()) / 2;
-            auto* line = new QFrame(frame);
+            QFrame* line =
+                formlayout::addRule(frame, 120, middle - 15, frameRect.width() - 240, 30);
             line->setObjectName(u"Line%1"_s.arg(i + 1));
-            line->setFrameShape(QFrame::HLine);
-            line->setFrameShadow(QFrame::Sunken);
-            twips::place(line, 120, middle - 15, frameRect.width() - 240, 30);
         }
     }
 
@@ -163,13 +159,9 @@ void DirectoryWindow::build() {
     QPushButton* buttons[DirectoryButton::RoleCount] = {};
     for (int role = 0; role < DirectoryButton::RoleCount; ++role) {
         const DirectoryButton& design = m_description.buttons[role];
-        auto* button = new QPushButton(design.caption, form);
-        button->setObjectName(design.name);
-        button->setAutoDefault(false);
-        button->setDefault(false);
-        twips::place(button, design.left, m_description.buttonTop, m_description.buttonWidth,
-                     m_description.buttonHeight);
-        buttons[role] = button;
+        buttons[role] = formlayout::addButton(form, design.name, design.caption, design.left,
+                                              m_description.buttonTop, m_description.buttonWidth,
+                                              m_description.buttonHeight);
     }
     connect(buttons[DirectoryButton::Add], &QPushButton::clicked, this,
             &DirectoryWindow::addClicked);

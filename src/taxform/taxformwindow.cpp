@@ -3,14 +3,13 @@
 #include "taxform/taxform.h"
 #include "ui/checkhint.h"
 #include "ui/childwindow.h"
+#include "ui/formlayout.h"
 #include "ui/geometry.h"
 #include "ui/textboxes.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
-#include <QFont>
-#include <QFrame>
 #include <QGroupBox>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -44,17 +43,6 @@ Variant variantOf(TaxFormVariant variant) {
     return {u"Form4"_s, u"ПД-4сб  (налог)"_s, false, 6840, 1695};
 }
 
-QFont formFont(bool bold) {
-    QFont font(u"MS Sans Serif"_s);
-    // Where the designed face is missing, faces of nearly its widths come before the
-    // system's default, so that the captions fit their designed places.
-    font.setFamilies(
-        {u"MS Sans Serif"_s, u"Microsoft Sans Serif"_s, u"Arial"_s, u"Liberation Sans"_s});
-    font.setPointSizeF(8.25);
-    font.setBold(bold);
-    return font;
-}
-
 using textbox::toShown;
 using textbox::toStored;
 
@@ -68,11 +56,17 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Builds the controls in their tab order: the requisites, the print settings, the
+    // register's buttons, the register list.
     void build(const Variant& variant, TaxFormVariant which);
+    void addDropDowns();
+    void addTextBoxes(const Variant& variant);
+    void addRules();
+    void addSumButton();
+    void addPrintSettings(QWidget* form, TaxFormVariant which);
+    void addRegisterButtons(QWidget* form);
+    void addRegisterList(QWidget* form);
     QLabel* label(QWidget* parent, const QString& text, int left, int top, int width, bool bold);
-    void rule(QWidget* parent, int left, int top, int width, int height);
-    QPushButton* button(QWidget* parent, const QString& name, const QString& text, int left,
-                        int top, int width, int height);
     // Shows the form's inputs in the controls. A drop-down list is set again only when the
     // form set its position (opening, a document brought back), so that what the user typed
     // into its edit field stays.
@@ -111,7 +105,7 @@ TaxFormWindow::TaxFormWindow(TaxFormVariant which, const ProgramDir& dir, Prompt
 QLabel* TaxFormWindow::label(QWidget* parent, const QString& text, int left, int top, int width,
                              bool bold) {
     auto* caption = new QLabel(text, parent);
-    caption->setFont(formFont(bold));
+    caption->setFont(formlayout::designedFont(formlayout::controlPoints, bold));
     twips::place(caption, left, top, width, 255);
     // A substitute face may be a little wider than the designed one: never cut a caption.
     if (caption->sizeHint().width() > caption->width())
@@ -119,30 +113,25 @@ QLabel* TaxFormWindow::label(QWidget* parent, const QString& text, int left, int
     return caption;
 }
 
-void TaxFormWindow::rule(QWidget* parent, int left, int top, int width, int height) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(width > height ? QFrame::HLine : QFrame::VLine);
-    line->setFrameShadow(QFrame::Sunken);
-    twips::place(line, left, top, qMax(width, 30), qMax(height, 30));
-}
-
-QPushButton* TaxFormWindow::button(QWidget* parent, const QString& name, const QString& text,
-                                   int left, int top, int width, int height) {
-    auto* command = new QPushButton(text, parent);
-    command->setObjectName(name);
-    command->setAutoDefault(false);
-    twips::place(command, left, top, width, height);
-    return command;
-}
-
 void TaxFormWindow::build(const Variant& variant, TaxFormVariant which) {
     QWidget* form = content();
-    form->setFont(formFont(false));
+    form->setFont(formlayout::designedFont(formlayout::controlPoints));
 
     m_requisitesFrame = new QGroupBox(u"Реквизиты"_s, form);
     m_requisitesFrame->setObjectName(u"Frame1"_s);
     twips::place(m_requisitesFrame, 120, 0, 8775, 4215);
+    addDropDowns();
+    addTextBoxes(variant);
+    addRules();
+    if (variant.sumButton)
+        addSumButton();
 
+    addPrintSettings(form, which);
+    addRegisterButtons(form);
+    addRegisterList(form);
+}
+
+void TaxFormWindow::addDropDowns() {
     struct ComboPlace {
         DropDown list;
         const char16_t* name;
@@ -184,7 +173,9 @@ void TaxFormWindow::build(const Variant& variant, TaxFormVariant which) {
         connect(combo->lineEdit(), &QLineEdit::textEdited, this,
                 [this, list](const QString& text) { comboEdited(list, text); });
     }
+}
 
+void TaxFormWindow::addTextBoxes(const Variant& variant) {
     struct TextPlace {
         PaymentText box;
         int left, top, width, height;
@@ -233,27 +224,32 @@ void TaxFormWindow::build(const Variant& variant, TaxFormVariant which) {
               place.bold);
         m_texts[std::size_t(place.box) - 1] = box;
     }
+}
 
-    rule(m_requisitesFrame, 120, 1800, 8400, 0);
-    rule(m_requisitesFrame, 5160, 1680, 0, 2280);
+void TaxFormWindow::addRules() {
+    formlayout::addRule(m_requisitesFrame, 120, 1800, 8400, 0);
+    formlayout::addRule(m_requisitesFrame, 5160, 1680, 0, 2280);
     for (const int top : {2280, 3090, 3600})
-        rule(m_requisitesFrame, 120, top, 4920, 0);
+        formlayout::addRule(m_requisitesFrame, 120, top, 4920, 0);
     for (const int top : {2280, 2760, 3180, 3600})
-        rule(m_requisitesFrame, 5280, top, 3240, 0);
+        formlayout::addRule(m_requisitesFrame, 5280, top, 3240, 0);
+}
 
-    if (variant.sumButton) {
-        QPushButton* sum = button(m_requisitesFrame, u"Command6"_s, u"S"_s, 6720, 3720, 255, 280);
-        sum->setToolTip(u"Сумма"_s);
-        connect(sum, &QPushButton::clicked, this, [this] {
-            m_form.sum();
-            showInputs();
-        });
-    }
+void TaxFormWindow::addSumButton() {
+    QPushButton* sum =
+        formlayout::addButton(m_requisitesFrame, u"Command6"_s, u"S"_s, 6720, 3720, 255, 280);
+    sum->setToolTip(u"Сумма"_s);
+    connect(sum, &QPushButton::clicked, this, [this] {
+        m_form.sum();
+        showInputs();
+    });
+}
 
-    auto* frame2 = new QGroupBox(u"Параметры печати"_s, form);
-    frame2->setObjectName(u"Frame2"_s);
-    twips::place(frame2, 120, 4200, 4575, 735);
-    m_previewBox = new QCheckBox(u"Просмотр"_s, frame2);
+void TaxFormWindow::addPrintSettings(QWidget* form, TaxFormVariant which) {
+    auto* settings = new QGroupBox(u"Параметры печати"_s, form);
+    settings->setObjectName(u"Frame2"_s);
+    twips::place(settings, 120, 4200, 4575, 735);
+    m_previewBox = new QCheckBox(u"Просмотр"_s, settings);
     m_previewBox->setObjectName(u"Check1"_s);
     twips::place(m_previewBox, 120, 240, 1335, 255);
     connect(m_previewBox, &QCheckBox::toggled, this, [this](bool checked) {
@@ -265,21 +261,27 @@ void TaxFormWindow::build(const Variant& variant, TaxFormVariant which) {
                 [this, printButton] { m_form.print(printButton); });
     };
     if (which == TaxFormVariant::Current) {
-        printOn(button(frame2, u"Command1"_s, u"Печать"_s, 3000, 240, 1455, 375),
+        printOn(formlayout::addButton(settings, u"Command1"_s, u"Печать"_s, 3000, 240, 1455, 375),
                 PrintButton::WordForm);
     } else {
-        printOn(button(frame2, u"Command1"_s, u"Печать лицевой "_s, 1320, 240, 1455, 375),
+        printOn(formlayout::addButton(settings, u"Command1"_s, u"Печать лицевой "_s, 1320, 240,
+                                      1455, 375),
                 PrintButton::FrontSide);
-        printOn(button(frame2, u"Command2"_s, u"Печать оборотной"_s, 2880, 240, 1575, 375),
+        printOn(formlayout::addButton(settings, u"Command2"_s, u"Печать оборотной"_s, 2880, 240,
+                                      1575, 375),
                 PrintButton::BackSide);
     }
+}
 
-    QPushButton* add = button(form, u"Command3"_s, u"Добавить"_s, 4800, 4440, 1335, 375);
+void TaxFormWindow::addRegisterButtons(QWidget* form) {
+    QPushButton* add =
+        formlayout::addButton(form, u"Command3"_s, u"Добавить"_s, 4800, 4440, 1335, 375);
     connect(add, &QPushButton::clicked, this, [this] {
         m_form.add();
         showSelection(); // the reload took the highlight off
     });
-    QPushButton* remove = button(form, u"Command4"_s, u"Удалить"_s, 6240, 4440, 1335, 375);
+    QPushButton* remove =
+        formlayout::addButton(form, u"Command4"_s, u"Удалить"_s, 6240, 4440, 1335, 375);
     connect(remove, &QPushButton::clicked, this, [this] {
         // Removing the row makes the list select the next one: that brings back no
         // document, since the user did not select it, and the inputs keep their content.
@@ -288,10 +290,13 @@ void TaxFormWindow::build(const Variant& variant, TaxFormVariant which) {
         m_showing = false;
         showSelection();
     });
-    QPushButton* cancel = button(form, u"Command5"_s, u"Отмена"_s, 7680, 4440, 1215, 375);
+    QPushButton* cancel =
+        formlayout::addButton(form, u"Command5"_s, u"Отмена"_s, 7680, 4440, 1215, 375);
     connect(cancel, &QPushButton::clicked, this, &QMdiSubWindow::close);
     setCancelButton(cancel);
+}
 
+void TaxFormWindow::addRegisterList(QWidget* form) {
     m_registerList = new QListView(form);
     m_registerList->setObjectName(u"List1"_s);
     m_registerList->setUniformItemSizes(true);
