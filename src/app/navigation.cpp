@@ -23,17 +23,17 @@ QList<Menu> mainMenu() {
 
 QString windowName(WindowId id) {
     switch (id) {
-    case WindowId::Form5:
+    case WindowId::CurrentTaxForm:
         return u"Form5"_s;
-    case WindowId::Form4:
+    case WindowId::OldTaxForm:
         return u"Form4"_s;
-    case WindowId::Form1:
+    case WindowId::Banks:
         return u"Form1"_s;
-    case WindowId::Form2:
+    case WindowId::Recipients:
         return u"Form2"_s;
-    case WindowId::Form3:
+    case WindowId::PaymentTypes:
         return u"Form3"_s;
-    case WindowId::Form7:
+    case WindowId::About:
         return u"Form7"_s;
     }
     return {};
@@ -41,14 +41,14 @@ QString windowName(WindowId id) {
 
 WindowPlacement placementOf(WindowId id) {
     switch (id) {
-    case WindowId::Form5:
-    case WindowId::Form4:
+    case WindowId::CurrentTaxForm:
+    case WindowId::OldTaxForm:
         return {true, 0, 0};
-    case WindowId::Form1:
-    case WindowId::Form2:
-    case WindowId::Form3:
+    case WindowId::Banks:
+    case WindowId::Recipients:
+    case WindowId::PaymentTypes:
         return {false, 45, 330};
-    case WindowId::Form7:
+    case WindowId::About:
         return {false, 45, 495};
     }
     return {};
@@ -57,26 +57,26 @@ WindowPlacement placementOf(WindowId id) {
 MenuRule ruleOf(MenuItem item) {
     // Both tax form windows close before a directory window or the About box opens;
     // a tax form window closes only the other one.
-    const QList<WindowId> bothTaxForms{WindowId::Form5, WindowId::Form4};
+    const QList<WindowId> bothTaxForms{WindowId::CurrentTaxForm, WindowId::OldTaxForm};
     switch (item) {
     case MenuItem::CurrentTaxForm:
-        return {{WindowId::Form4}, WindowId::Form5};
+        return {{WindowId::OldTaxForm}, WindowId::CurrentTaxForm};
     case MenuItem::OldTaxForm:
-        return {{WindowId::Form5}, WindowId::Form4};
+        return {{WindowId::CurrentTaxForm}, WindowId::OldTaxForm};
     case MenuItem::Banks:
-        return {bothTaxForms, WindowId::Form1};
+        return {bothTaxForms, WindowId::Banks};
     case MenuItem::Recipients:
-        return {bothTaxForms, WindowId::Form2};
+        return {bothTaxForms, WindowId::Recipients};
     case MenuItem::PaymentTypes:
-        return {bothTaxForms, WindowId::Form3};
+        return {bothTaxForms, WindowId::PaymentTypes};
     case MenuItem::About:
-        return {bothTaxForms, WindowId::Form7};
+        return {bothTaxForms, WindowId::About};
     }
-    return {{}, WindowId::Form5};
+    return {{}, WindowId::CurrentTaxForm};
 }
 
 void Navigator::start() {
-    showWindow(WindowId::Form5);
+    showWindow(WindowId::CurrentTaxForm);
 }
 
 void Navigator::choose(MenuItem item) {
