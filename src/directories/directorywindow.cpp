@@ -43,7 +43,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Builds the controls in their tab order: the boxes in their frame, the list, the buttons.
     void build();
+    void addBoxes(QGroupBox* frame);
+    void addCheckHints();
+    void addList(QWidget* form);
+    void addButtons(QWidget* form);
     void boxesToEditor();
     void editorToBoxes();
     // Highlights the chosen line, or none, and puts the current item at the row given, or
@@ -84,7 +89,14 @@ void DirectoryWindow::build() {
     auto* frame = new QGroupBox(u"Реквизиты"_s, form);
     frame->setObjectName(u"Frame1"_s);
     twips::place(frame, frameRect.x(), frameRect.y(), frameRect.width(), frameRect.height());
+    addBoxes(frame);
+    addCheckHints();
+    addList(form);
+    addButtons(form);
+}
 
+void DirectoryWindow::addBoxes(QGroupBox* frame) {
+    const QRect frameRect = m_description.frame;
     const int labelWidth = frameRect.width() - m_description.labelLeft - 45;
     for (int i = 0; i < m_description.boxes.size(); ++i) {
         const DirectoryBox& box = m_description.boxes[i];
@@ -130,7 +142,9 @@ void DirectoryWindow::build() {
             line->setObjectName(u"Line%1"_s.arg(i + 1));
         }
     }
+}
 
+void DirectoryWindow::addCheckHints() {
     // A quiet hint on each box whose field has a public check rule; it never stops anything.
     const auto boxOfField = [this](int field) -> QWidget* {
         for (int i = 0; i < m_description.boxes.size(); ++i) {
@@ -141,7 +155,9 @@ void DirectoryWindow::build() {
     };
     for (const FieldCheck& check : fieldChecks(m_description.id))
         attachCheckHint(boxOfField(check.field), check.rule, boxOfField(check.bikField));
+}
 
+void DirectoryWindow::addList(QWidget* form) {
     m_list = new QListView(form);
     m_list->setObjectName(u"List1"_s);
     m_list->setUniformItemSizes(true);
@@ -155,7 +171,9 @@ void DirectoryWindow::build() {
     connect(m_list, &QListView::clicked, this, &DirectoryWindow::lineClicked);
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &DirectoryWindow::selectionChanged);
+}
 
+void DirectoryWindow::addButtons(QWidget* form) {
     QPushButton* buttons[DirectoryButton::RoleCount] = {};
     for (int role = 0; role < DirectoryButton::RoleCount; ++role) {
         const DirectoryButton& design = m_description.buttons[role];
