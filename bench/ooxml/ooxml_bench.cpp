@@ -42,7 +42,7 @@ public:
 };
 
 // The references compress at the level the engine compresses the parts it changed.
-constexpr zip_uint32_t kLevel = 6;
+constexpr zip_uint32_t referenceLevel = 6;
 
 QByteArray readFile(const QString& path) {
     QFile file(path);
@@ -82,7 +82,7 @@ void BM_Floor(benchmark::State& state, const char* name) {
             const zip_int64_t added =
                 zip_file_add(archive, partName.c_str(), part, ZIP_FL_ENC_UTF_8);
             zip_set_file_compression(archive, static_cast<zip_uint64_t>(added), ZIP_CM_DEFLATE,
-                                     kLevel);
+                                     referenceLevel);
         }
         if (zip_close(archive) != 0)
             state.SkipWithError("zip_close failed");
@@ -121,7 +121,7 @@ void BM_CopyRecompressingMain(benchmark::State& state) {
                                                        static_cast<zip_uint64_t>(main.size()), 0);
                 const zip_int64_t added = zip_file_add(archive, stat.name, part, ZIP_FL_ENC_UTF_8);
                 zip_set_file_compression(archive, static_cast<zip_uint64_t>(added), ZIP_CM_DEFLATE,
-                                         kLevel);
+                                         referenceLevel);
             } else {
                 zip_file_add(archive, stat.name, zip_source_zip(archive, in, index, 0, 0, -1),
                              ZIP_FL_ENC_UTF_8);

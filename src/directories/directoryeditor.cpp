@@ -106,25 +106,25 @@ void DirectoryEditor::add() {
     const Result<int> key = nextKey(lines().isEmpty() ? QString() : lines().last());
     if (!key) {
         showError(key.error());
-        obnovit();
+        reload();
         return;
     }
     for (const LengthRule& rule : m_description.lengthRules) {
         if (m_boxTexts[boxOfField(rule.field)].size() != rule.length) {
             showError(m_description.refusal);
-            obnovit();
+            reload();
             return;
         }
     }
     if (!boxesStorable()) {
-        obnovit();
+        reload();
         return;
     }
     // The key was made from the list; the write checks that the list still is the file.
     const WriteResult appended = appendLine(filePath(), lineFromBoxes(*key), m_stamp);
     if (!appended)
         showWriteFailure(appended);
-    obnovit();
+    reload();
 }
 
 void DirectoryEditor::save() {
@@ -141,7 +141,7 @@ void DirectoryEditor::save() {
             return;
         m_model.setLine(m_chosenIndex, lineFromBoxes(m_chosenKey));
     }
-    if (!sohranit())
+    if (!saveList())
         return; // the list shows the file again and the choice stands, so the user can retry
     // Saved: no line is chosen, so a later "Удалить" or "Сохранить" needs a new choice.
     endChoice();
@@ -158,13 +158,13 @@ void DirectoryEditor::remove() {
     if (!m_prompter.question(u"Удалить?"_s, u"Вы хотите УДАЛИТЬ?"_s))
         return;
     m_model.removeLine(m_chosenIndex);
-    if (!sohranit())
+    if (!saveList())
         return;
     // The next line has moved into the deleted one's place: nothing may be written over it.
     endChoice();
 }
 
-bool DirectoryEditor::obnovit() {
+bool DirectoryEditor::reload() {
     Result<FileLines> read = readAll(filePath());
     if (!read) {
         m_model.setLines({});
@@ -179,11 +179,11 @@ bool DirectoryEditor::obnovit() {
     return true;
 }
 
-bool DirectoryEditor::sohranit() {
+bool DirectoryEditor::saveList() {
     const WriteResult written = rewriteAll(filePath(), lines(), m_stamp);
     if (!written) {
         showWriteFailure(written);
-        obnovit();
+        reload();
         return false;
     }
     m_stamp = written.stamp();

@@ -64,10 +64,10 @@ public:
 
     // Reloads the list from the file. False, after a message, when the file cannot be read;
     // the list is then empty and nothing is written from it until it is read again.
-    bool obnovit();
+    bool reload();
     // Rewrites the file from the list. False, after a message, when that fails; the list
     // is then reloaded to show what the file holds.
-    bool sohranit();
+    bool saveList();
 
 private:
     QString filePath() const;

@@ -4,6 +4,7 @@
 #include "directories/fieldchecks.h"
 #include "ui/checkhint.h"
 #include "ui/childwindow.h"
+#include "ui/formlayout.h"
 #include "ui/geometry.h"
 #include "ui/textboxes.h"
 
@@ -42,7 +43,12 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Builds the controls in their tab order: the boxes in their frame, the list, the buttons.
     void build();
+    void addBoxes(QGroupBox* frame);
+    void addCheckHints();
+    void addList(QWidget* form);
+    void addButtons(QWidget* form);
     void boxesToEditor();
     void editorToBoxes();
     // Highlights the chosen line, or none, and puts the current item at the row given, or
@@ -77,16 +83,20 @@ DirectoryWindow::DirectoryWindow(const DirectoryDescription& description, const 
 
 void DirectoryWindow::build() {
     QWidget* form = content();
-    // The windows were designed for an 8-point font; a larger one would not fit the labels.
-    QFont font = form->font();
-    font.setPointSizeF(8);
-    form->setFont(font);
+    form->setFont(formlayout::directoryFont(form->font()));
     const QRect frameRect = m_description.frame;
 
     auto* frame = new QGroupBox(u"Реквизиты"_s, form);
     frame->setObjectName(u"Frame1"_s);
     twips::place(frame, frameRect.x(), frameRect.y(), frameRect.width(), frameRect.height());
+    addBoxes(frame);
+    addCheckHints();
+    addList(form);
+    addButtons(form);
+}
 
+void DirectoryWindow::addBoxes(QGroupBox* frame) {
+    const QRect frameRect = m_description.frame;
     const int labelWidth = frameRect.width() - m_description.labelLeft - 45;
     for (int i = 0; i < m_description.boxes.size(); ++i) {
         const DirectoryBox& box = m_description.boxes[i];
@@ -127,14 +137,14 @@ void DirectoryWindow::build() {
         if (i + 1 < m_description.boxes.size()) {
             const QRect next = m_description.boxes[i + 1].place;
             const int middle = (box.place.y() + box.place.height() + next.y()) / 2;
-            auto* line = new QFrame(frame);
+            QFrame* line =
+                formlayout::addRule(frame, 120, middle - 15, frameRect.width() - 240, 30);
             line->setObjectName(u"Line%1"_s.arg(i + 1));
-            line->setFrameShape(QFrame::HLine);
-            line->setFrameShadow(QFrame::Sunken);
-            twips::place(line, 120, middle - 15, frameRect.width() - 240, 30);
         }
     }
+}
 
+void DirectoryWindow::addCheckHints() {
     // A quiet hint on each box whose field has a public check rule; it never stops anything.
     const auto boxOfField = [this](int field) -> QWidget* {
         for (int i = 0; i < m_description.boxes.size(); ++i) {
@@ -145,7 +155,9 @@ void DirectoryWindow::build() {
     };
     for (const FieldCheck& check : fieldChecks(m_description.id))
         attachCheckHint(boxOfField(check.field), check.rule, boxOfField(check.bikField));
+}
 
+void DirectoryWindow::addList(QWidget* form) {
     m_list = new QListView(form);
     m_list->setObjectName(u"List1"_s);
     m_list->setUniformItemSizes(true);
@@ -159,17 +171,15 @@ void DirectoryWindow::build() {
     connect(m_list, &QListView::clicked, this, &DirectoryWindow::lineClicked);
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &DirectoryWindow::selectionChanged);
+}
 
+void DirectoryWindow::addButtons(QWidget* form) {
     QPushButton* buttons[DirectoryButton::RoleCount] = {};
     for (int role = 0; role < DirectoryButton::RoleCount; ++role) {
         const DirectoryButton& design = m_description.buttons[role];
-        auto* button = new QPushButton(design.caption, form);
-        button->setObjectName(design.name);
-        button->setAutoDefault(false);
-        button->setDefault(false);
-        twips::place(button, design.left, m_description.buttonTop, m_description.buttonWidth,
-                     m_description.buttonHeight);
-        buttons[role] = button;
+        buttons[role] = formlayout::addButton(form, design.name, design.caption, design.left,
+                                              m_description.buttonTop, m_description.buttonWidth,
+                                              m_description.buttonHeight);
     }
     connect(buttons[DirectoryButton::Add], &QPushButton::clicked, this,
             &DirectoryWindow::addClicked);

@@ -27,7 +27,7 @@ struct Picture {
 enum class PictureOutcome { Inserted, NoSuchMark };
 
 // How far a picture over a worksheet stands inside its cell's top left corner.
-inline constexpr double kSheetPictureInsetMm = 1.0;
+inline constexpr double sheetPictureInsetMm = 1.0;
 
 // A picture and the mark it goes to.
 struct MarkedPicture {
@@ -84,7 +84,7 @@ public:
     // the cell shows and prints without the apostrophe.
     virtual Status setRange(const QString& address, const QString& text) = 0;
     // ActiveSheet.Shapes.AddPicture at Range(name).Left and .Top: the picture, at its
-    // size, with its top left corner kSheetPictureInsetMm right of and below the top left
+    // size, with its top left corner sheetPictureInsetMm right of and below the top left
     // corner of the cell the workbook's defined name `name` designates on the active
     // sheet, so that it leaves the cell's borders visible. A name the workbook does not
     // define, or one that designates a cell of another sheet, gives NoSuchMark and the

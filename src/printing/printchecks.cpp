@@ -57,12 +57,12 @@ QString rowProblem(const RequisiteTables& tables, const Chosen& chosen) {
 
 QStringList requisiteProblems(const RequisiteTables& tables, const PrintRequest& request) {
     const Chosen chosen[] = {
-        {tables.masPP, RecipientRecord::fileName, request.recipient,
+        {tables.recipients, RecipientRecord::fileName, request.recipient,
          u"Не выбран получатель платежа."_s, u"Выбранный получатель платежа"_s,
          u"Получатели платежа"_s},
-        {tables.masBank, BankRecord::fileName, request.bank, u"Не выбран банк."_s,
+        {tables.banks, BankRecord::fileName, request.bank, u"Не выбран банк."_s,
          u"Выбранный банк"_s, u"Банки"_s},
-        {tables.masVP, PaymentTypeRecord::fileName, request.paymentType,
+        {tables.paymentTypes, PaymentTypeRecord::fileName, request.paymentType,
          u"Не выбран вид платежа."_s, u"Выбранный вид платежа"_s, u"Виды платежей"_s},
     };
     QStringList problems;

@@ -51,7 +51,7 @@ void OfficePrintHandler::print(const PrintRequest& request) {
     QStringList problems;
     if (needsRequisites) {
         RequisiteTables tables;
-        masRekv(m_dir, tables);
+        loadRequisiteTables(m_dir, tables);
         problems = requisiteProblems(tables, request);
         takeRequisites(values, tables, positionsOf(request));
     }

@@ -42,9 +42,9 @@ PrintValues textValues(const PrintRequest& request) {
 }
 
 void takeRequisites(PrintValues& values, const RequisiteTables& tables, ChosenPositions positions) {
-    values.recipient = rowOf(tables.masPP, positions.recipient);
-    values.bank = rowOf(tables.masBank, positions.bank);
-    values.paymentType = rowOf(tables.masVP, positions.paymentType);
+    values.recipient = rowOf(tables.recipients, positions.recipient);
+    values.bank = rowOf(tables.banks, positions.bank);
+    values.paymentType = rowOf(tables.paymentTypes, positions.paymentType);
 }
 
 } // namespace kvitor

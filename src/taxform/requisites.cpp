@@ -83,11 +83,11 @@ void build(const ProgramDir& dir, QStringView fileName, RequisiteTable& table,
 
 } // namespace
 
-void masRekv(const ProgramDir& dir, RequisiteTables& tables) {
+void loadRequisiteTables(const ProgramDir& dir, RequisiteTables& tables) {
     tables.problems.clear();
-    build(dir, BankRecord::fileName, tables.masBank, tables.problems);
-    build(dir, RecipientRecord::fileName, tables.masPP, tables.problems);
-    build(dir, PaymentTypeRecord::fileName, tables.masVP, tables.problems);
+    build(dir, BankRecord::fileName, tables.banks, tables.problems);
+    build(dir, RecipientRecord::fileName, tables.recipients, tables.problems);
+    build(dir, PaymentTypeRecord::fileName, tables.paymentTypes, tables.problems);
 }
 
 } // namespace kvitor

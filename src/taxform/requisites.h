@@ -57,9 +57,9 @@ struct RequisiteProblem {
 
 // The requisite tables of a tax form window, rebuilt by its print operations.
 struct RequisiteTables {
-    RequisiteTable masBank{4}; // bank.pd4: key, bankName, bik, corrAccount
-    RequisiteTable masPP{5};   // polplat.pd4: key, recipientName, okato, inn, account
-    RequisiteTable masVP{3};   // vidplat.pd4: key, paymentName, kbk
+    RequisiteTable banks{4};        // bank.pd4: key, bankName, bik, corrAccount
+    RequisiteTable recipients{5};   // polplat.pd4: key, recipientName, okato, inn, account
+    RequisiteTable paymentTypes{3}; // vidplat.pd4: key, paymentName, kbk
 
     // Problems of the last build, in build order (banks, recipients, kinds).
     QList<RequisiteProblem> problems;
@@ -72,6 +72,6 @@ struct RequisiteTables {
 // order banks, recipients, kinds, replacing what the tables held. A file that is
 // missing or unreadable, or in a foreign form (its lines could run together), gives a
 // table of one empty row and a problem.
-void masRekv(const ProgramDir& dir, RequisiteTables& tables);
+void loadRequisiteTables(const ProgramDir& dir, RequisiteTables& tables);
 
 } // namespace kvitor

@@ -88,9 +88,9 @@ QString boxCaption(PaymentText box) {
 }
 
 TaxFormLayout layoutFor(int outerWidth, int outerHeight) {
-    constexpr int list1Top = 5040;
+    constexpr int registerTop = 5040;
     const int width = qMax(0, outerWidth - 350);
-    return {width, width, qMax(0, outerHeight - list1Top - 550)};
+    return {width, width, qMax(0, outerHeight - registerTop - 550)};
 }
 
 TaxForm::TaxForm(ProgramDir dir, Prompter& prompter, PrintHandler& printer, QLocale locale)

@@ -27,9 +27,9 @@ QString boxCaption(PaymentText box);
 // and title bar included): Frame1 and List1 W - 350 wide, List1 H - 5040 - 550 high.
 // A size the rule would make negative is 0.
 struct TaxFormLayout {
-    int frame1Width;
-    int list1Width;
-    int list1Height;
+    int requisitesWidth;
+    int registerWidth;
+    int registerHeight;
     friend bool operator==(const TaxFormLayout&, const TaxFormLayout&) = default;
 };
 TaxFormLayout layoutFor(int outerWidth, int outerHeight);

@@ -3,14 +3,13 @@
 #include "taxform/taxform.h"
 #include "ui/checkhint.h"
 #include "ui/childwindow.h"
+#include "ui/formlayout.h"
 #include "ui/geometry.h"
 #include "ui/textboxes.h"
 
 #include <QCheckBox>
 #include <QComboBox>
 #include <QEvent>
-#include <QFont>
-#include <QFrame>
 #include <QGroupBox>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -44,17 +43,6 @@ Variant variantOf(TaxFormVariant variant) {
     return {u"Form4"_s, u"ПД-4сб  (налог)"_s, false, 6840, 1695};
 }
 
-QFont formFont(bool bold) {
-    QFont font(u"MS Sans Serif"_s);
-    // Where the designed face is missing, faces of nearly its widths come before the
-    // system's default, so that the captions fit their designed places.
-    font.setFamilies(
-        {u"MS Sans Serif"_s, u"Microsoft Sans Serif"_s, u"Arial"_s, u"Liberation Sans"_s});
-    font.setPointSizeF(8.25);
-    font.setBold(bold);
-    return font;
-}
-
 using textbox::toShown;
 using textbox::toStored;
 
@@ -68,11 +56,17 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Builds the controls in their tab order: the requisites, the print settings, the
+    // register's buttons, the register list.
     void build(const Variant& variant, TaxFormVariant which);
+    void addDropDowns();
+    void addTextBoxes(const Variant& variant);
+    void addRules();
+    void addSumButton();
+    void addPrintSettings(QWidget* form, TaxFormVariant which);
+    void addRegisterButtons(QWidget* form);
+    void addRegisterList(QWidget* form);
     QLabel* label(QWidget* parent, const QString& text, int left, int top, int width, bool bold);
-    void rule(QWidget* parent, int left, int top, int width, int height);
-    QPushButton* button(QWidget* parent, const QString& name, const QString& text, int left,
-                        int top, int width, int height);
     // Shows the form's inputs in the controls. A drop-down list is set again only when the
     // form set its position (opening, a document brought back), so that what the user typed
     // into its edit field stays.
@@ -86,12 +80,12 @@ private:
     void applyLayout();
 
     TaxForm m_form;
-    QGroupBox* m_frame1 = nullptr;
-    QListView* m_list1 = nullptr;
+    QGroupBox* m_requisitesFrame = nullptr;
+    QListView* m_registerList = nullptr;
     std::array<QComboBox*, 3> m_combos{};
     std::array<QWidget*, 9> m_texts{};
     QPlainTextEdit* m_address = nullptr;
-    QCheckBox* m_check1 = nullptr;
+    QCheckBox* m_previewBox = nullptr;
     std::array<int, 3> m_positionsShown{-1, -1, -1}; // TaxForm::positionsSet() last shown
     bool m_showing = false;
     int m_selectionHandledRow = -1; // the row whose selection change ran the last selectItem
@@ -111,7 +105,7 @@ TaxFormWindow::TaxFormWindow(TaxFormVariant which, const ProgramDir& dir, Prompt
 QLabel* TaxFormWindow::label(QWidget* parent, const QString& text, int left, int top, int width,
                              bool bold) {
     auto* caption = new QLabel(text, parent);
-    caption->setFont(formFont(bold));
+    caption->setFont(formlayout::designedFont(formlayout::controlPoints, bold));
     twips::place(caption, left, top, width, 255);
     // A substitute face may be a little wider than the designed one: never cut a caption.
     if (caption->sizeHint().width() > caption->width())
@@ -119,30 +113,25 @@ QLabel* TaxFormWindow::label(QWidget* parent, const QString& text, int left, int
     return caption;
 }
 
-void TaxFormWindow::rule(QWidget* parent, int left, int top, int width, int height) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(width > height ? QFrame::HLine : QFrame::VLine);
-    line->setFrameShadow(QFrame::Sunken);
-    twips::place(line, left, top, qMax(width, 30), qMax(height, 30));
-}
-
-QPushButton* TaxFormWindow::button(QWidget* parent, const QString& name, const QString& text,
-                                   int left, int top, int width, int height) {
-    auto* command = new QPushButton(text, parent);
-    command->setObjectName(name);
-    command->setAutoDefault(false);
-    twips::place(command, left, top, width, height);
-    return command;
-}
-
 void TaxFormWindow::build(const Variant& variant, TaxFormVariant which) {
     QWidget* form = content();
-    form->setFont(formFont(false));
+    form->setFont(formlayout::designedFont(formlayout::controlPoints));
 
-    m_frame1 = new QGroupBox(u"Реквизиты"_s, form);
-    m_frame1->setObjectName(u"Frame1"_s);
-    twips::place(m_frame1, 120, 0, 8775, 4215);
+    m_requisitesFrame = new QGroupBox(u"Реквизиты"_s, form);
+    m_requisitesFrame->setObjectName(u"Frame1"_s);
+    twips::place(m_requisitesFrame, 120, 0, 8775, 4215);
+    addDropDowns();
+    addTextBoxes(variant);
+    addRules();
+    if (variant.sumButton)
+        addSumButton();
 
+    addPrintSettings(form, which);
+    addRegisterButtons(form);
+    addRegisterList(form);
+}
+
+void TaxFormWindow::addDropDowns() {
     struct ComboPlace {
         DropDown list;
         const char16_t* name;
@@ -155,7 +144,7 @@ void TaxFormWindow::build(const Variant& variant, TaxFormVariant which) {
         {DropDown::PaymentTypes, u"Combo3", u"Вид платежа", 1320},
     };
     for (const ComboPlace& place : combos) {
-        auto* combo = new QComboBox(m_frame1);
+        auto* combo = new QComboBox(m_requisitesFrame);
         combo->setObjectName(QString::fromUtf16(place.name));
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
@@ -169,7 +158,7 @@ void TaxFormWindow::build(const Variant& variant, TaxFormVariant which) {
         if (auto* popup = qobject_cast<QListView*>(combo->view()))
             popup->setUniformItemSizes(true);
         twips::place(combo, 240, place.top, 5055, 315);
-        label(m_frame1, QString::fromUtf16(place.caption), 5400, place.top, 3255, true);
+        label(m_requisitesFrame, QString::fromUtf16(place.caption), 5400, place.top, 3255, true);
         m_combos[std::size_t(place.list)] = combo;
         const DropDown list = place.list;
         connect(combo, &QComboBox::currentIndexChanged, this, [this, list](int position) {
@@ -184,7 +173,9 @@ void TaxFormWindow::build(const Variant& variant, TaxFormVariant which) {
         connect(combo->lineEdit(), &QLineEdit::textEdited, this,
                 [this, list](const QString& text) { comboEdited(list, text); });
     }
+}
 
+void TaxFormWindow::addTextBoxes(const Variant& variant) {
     struct TextPlace {
         PaymentText box;
         int left, top, width, height;
@@ -207,7 +198,7 @@ void TaxFormWindow::build(const Variant& variant, TaxFormVariant which) {
         QWidget* box = nullptr;
         const PaymentText textBox = place.box;
         if (place.box == PaymentText::PayerAddress) {
-            m_address = new QPlainTextEdit(m_frame1);
+            m_address = new QPlainTextEdit(m_requisitesFrame);
             m_address->setTabChangesFocus(true);
             m_address->setLineWrapMode(QPlainTextEdit::WidgetWidth);
             connect(m_address, &QPlainTextEdit::textChanged, this, [this, textBox] {
@@ -216,7 +207,7 @@ void TaxFormWindow::build(const Variant& variant, TaxFormVariant which) {
             });
             box = m_address;
         } else {
-            auto* edit = new QLineEdit(m_frame1);
+            auto* edit = new QLineEdit(m_requisitesFrame);
             textbox::allowAnyLength(edit);
             connect(edit, &QLineEdit::textEdited, this,
                     [this, textBox](const QString& text) { m_form.setText(textBox, text); });
@@ -229,34 +220,39 @@ void TaxFormWindow::build(const Variant& variant, TaxFormVariant which) {
         const int labelWidth = place.box == PaymentText::Total ? variant.totalLabelWidth
                                : place.labelLeft < 5160        ? 5040 - place.labelLeft
                                                                : 8640 - place.labelLeft;
-        label(m_frame1, boxCaption(place.box), place.labelLeft, place.labelTop, labelWidth,
+        label(m_requisitesFrame, boxCaption(place.box), place.labelLeft, place.labelTop, labelWidth,
               place.bold);
         m_texts[std::size_t(place.box) - 1] = box;
     }
+}
 
-    rule(m_frame1, 120, 1800, 8400, 0);
-    rule(m_frame1, 5160, 1680, 0, 2280);
+void TaxFormWindow::addRules() {
+    formlayout::addRule(m_requisitesFrame, 120, 1800, 8400, 0);
+    formlayout::addRule(m_requisitesFrame, 5160, 1680, 0, 2280);
     for (const int top : {2280, 3090, 3600})
-        rule(m_frame1, 120, top, 4920, 0);
+        formlayout::addRule(m_requisitesFrame, 120, top, 4920, 0);
     for (const int top : {2280, 2760, 3180, 3600})
-        rule(m_frame1, 5280, top, 3240, 0);
+        formlayout::addRule(m_requisitesFrame, 5280, top, 3240, 0);
+}
 
-    if (variant.sumButton) {
-        QPushButton* sum = button(m_frame1, u"Command6"_s, u"S"_s, 6720, 3720, 255, 280);
-        sum->setToolTip(u"Сумма"_s);
-        connect(sum, &QPushButton::clicked, this, [this] {
-            m_form.sum();
-            showInputs();
-        });
-    }
+void TaxFormWindow::addSumButton() {
+    QPushButton* sum =
+        formlayout::addButton(m_requisitesFrame, u"Command6"_s, u"S"_s, 6720, 3720, 255, 280);
+    sum->setToolTip(u"Сумма"_s);
+    connect(sum, &QPushButton::clicked, this, [this] {
+        m_form.sum();
+        showInputs();
+    });
+}
 
-    auto* frame2 = new QGroupBox(u"Параметры печати"_s, form);
-    frame2->setObjectName(u"Frame2"_s);
-    twips::place(frame2, 120, 4200, 4575, 735);
-    m_check1 = new QCheckBox(u"Просмотр"_s, frame2);
-    m_check1->setObjectName(u"Check1"_s);
-    twips::place(m_check1, 120, 240, 1335, 255);
-    connect(m_check1, &QCheckBox::toggled, this, [this](bool checked) {
+void TaxFormWindow::addPrintSettings(QWidget* form, TaxFormVariant which) {
+    auto* settings = new QGroupBox(u"Параметры печати"_s, form);
+    settings->setObjectName(u"Frame2"_s);
+    twips::place(settings, 120, 4200, 4575, 735);
+    m_previewBox = new QCheckBox(u"Просмотр"_s, settings);
+    m_previewBox->setObjectName(u"Check1"_s);
+    twips::place(m_previewBox, 120, 240, 1335, 255);
+    connect(m_previewBox, &QCheckBox::toggled, this, [this](bool checked) {
         if (!m_showing)
             m_form.setPreview(checked);
     });
@@ -265,21 +261,27 @@ void TaxFormWindow::build(const Variant& variant, TaxFormVariant which) {
                 [this, printButton] { m_form.print(printButton); });
     };
     if (which == TaxFormVariant::Current) {
-        printOn(button(frame2, u"Command1"_s, u"Печать"_s, 3000, 240, 1455, 375),
+        printOn(formlayout::addButton(settings, u"Command1"_s, u"Печать"_s, 3000, 240, 1455, 375),
                 PrintButton::WordForm);
     } else {
-        printOn(button(frame2, u"Command1"_s, u"Печать лицевой "_s, 1320, 240, 1455, 375),
+        printOn(formlayout::addButton(settings, u"Command1"_s, u"Печать лицевой "_s, 1320, 240,
+                                      1455, 375),
                 PrintButton::FrontSide);
-        printOn(button(frame2, u"Command2"_s, u"Печать оборотной"_s, 2880, 240, 1575, 375),
+        printOn(formlayout::addButton(settings, u"Command2"_s, u"Печать оборотной"_s, 2880, 240,
+                                      1575, 375),
                 PrintButton::BackSide);
     }
+}
 
-    QPushButton* add = button(form, u"Command3"_s, u"Добавить"_s, 4800, 4440, 1335, 375);
+void TaxFormWindow::addRegisterButtons(QWidget* form) {
+    QPushButton* add =
+        formlayout::addButton(form, u"Command3"_s, u"Добавить"_s, 4800, 4440, 1335, 375);
     connect(add, &QPushButton::clicked, this, [this] {
         m_form.add();
         showSelection(); // the reload took the highlight off
     });
-    QPushButton* remove = button(form, u"Command4"_s, u"Удалить"_s, 6240, 4440, 1335, 375);
+    QPushButton* remove =
+        formlayout::addButton(form, u"Command4"_s, u"Удалить"_s, 6240, 4440, 1335, 375);
     connect(remove, &QPushButton::clicked, this, [this] {
         // Removing the row makes the list select the next one: that brings back no
         // document, since the user did not select it, and the inputs keep their content.
@@ -288,29 +290,32 @@ void TaxFormWindow::build(const Variant& variant, TaxFormVariant which) {
         m_showing = false;
         showSelection();
     });
-    QPushButton* cancel = button(form, u"Command5"_s, u"Отмена"_s, 7680, 4440, 1215, 375);
+    QPushButton* cancel =
+        formlayout::addButton(form, u"Command5"_s, u"Отмена"_s, 7680, 4440, 1215, 375);
     connect(cancel, &QPushButton::clicked, this, &QMdiSubWindow::close);
     setCancelButton(cancel);
+}
 
-    m_list1 = new QListView(form);
-    m_list1->setObjectName(u"List1"_s);
-    m_list1->setUniformItemSizes(true);
-    m_list1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list1->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list1->setModel(&m_form.registerList());
-    twips::place(m_list1, 120, 5040, 8775, 1425);
-    m_list1->viewport()->installEventFilter(this);
+void TaxFormWindow::addRegisterList(QWidget* form) {
+    m_registerList = new QListView(form);
+    m_registerList->setObjectName(u"List1"_s);
+    m_registerList->setUniformItemSizes(true);
+    m_registerList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_registerList->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_registerList->setModel(&m_form.registerList());
+    twips::place(m_registerList, 120, 5040, 8775, 1425);
+    m_registerList->viewport()->installEventFilter(this);
     // A document is selected when the selection moves to it, by the mouse or the keys.
-    connect(m_list1->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+    connect(m_registerList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             [this](const QItemSelection&, const QItemSelection& deselected) {
                 if (m_showing)
                     return;
-                const QModelIndexList rows = m_list1->selectionModel()->selectedRows();
+                const QModelIndexList rows = m_registerList->selectionModel()->selectedRows();
                 if (rows.isEmpty()) {
                     if (deselected.isEmpty())
                         return;
                     // The user took the highlight off (Ctrl and a click): none is selected.
-                    m_selectionHandledRow = m_list1->currentIndex().row();
+                    m_selectionHandledRow = m_registerList->currentIndex().row();
                     m_form.deselect();
                     showSelection(m_selectionHandledRow);
                     return;
@@ -321,10 +326,10 @@ void TaxFormWindow::build(const Variant& variant, TaxFormVariant which) {
                 showSelection(m_selectionHandledRow);
             });
     // A click on the item already selected brings its document back again.
-    connect(m_list1, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+    connect(m_registerList, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         const bool handled = m_selectionHandledRow == index.row();
         m_selectionHandledRow = -1;
-        if (handled || !m_list1->selectionModel()->isRowSelected(index.row()))
+        if (handled || !m_registerList->selectionModel()->isRowSelected(index.row()))
             return;
         m_form.selectItem(index.row());
         showInputs();
@@ -356,13 +361,13 @@ void TaxFormWindow::showInputs() {
             m_address->setPlainText(toShown(text));
         }
     }
-    m_check1->setChecked(m_form.previewChecked());
+    m_previewBox->setChecked(m_form.previewChecked());
     m_showing = false;
 }
 
 void TaxFormWindow::showSelection(int currentRow) {
     m_showing = true;
-    QItemSelectionModel* selection = m_list1->selectionModel();
+    QItemSelectionModel* selection = m_registerList->selectionModel();
     const QStringListModel& list = m_form.registerList();
     const QModelIndex selected =
         m_form.documentSelected() ? list.index(m_form.chosenIndex()) : QModelIndex();
@@ -396,11 +401,12 @@ void TaxFormWindow::comboEdited(DropDown list, const QString& text) {
 }
 
 void TaxFormWindow::applyLayout() {
-    if (!m_frame1)
+    if (!m_requisitesFrame)
         return;
     const TaxFormLayout sizes = layoutFor(twips::fromPixels(width()), twips::fromPixels(height()));
-    m_frame1->resize(twips::toPixels(sizes.frame1Width), m_frame1->height());
-    m_list1->resize(twips::toPixels(sizes.list1Width), twips::toPixels(sizes.list1Height));
+    m_requisitesFrame->resize(twips::toPixels(sizes.requisitesWidth), m_requisitesFrame->height());
+    m_registerList->resize(twips::toPixels(sizes.registerWidth),
+                           twips::toPixels(sizes.registerHeight));
 }
 
 void TaxFormWindow::resizeEvent(QResizeEvent* event) {
@@ -411,7 +417,8 @@ void TaxFormWindow::resizeEvent(QResizeEvent* event) {
 bool TaxFormWindow::eventFilter(QObject* watched, QEvent* event) {
     // Each press is a new click: a document selected by the keys is brought back again
     // by a click on it.
-    if (m_list1 && watched == m_list1->viewport() && event->type() == QEvent::MouseButtonPress)
+    if (m_registerList && watched == m_registerList->viewport() &&
+        event->type() == QEvent::MouseButtonPress)
         m_selectionHandledRow = -1;
     return ChildWindow::eventFilter(watched, event);
 }

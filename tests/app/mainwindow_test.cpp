@@ -340,9 +340,9 @@ private Q_SLOTS:
         QMdiSubWindow* window = child(name);
         QVERIFY(window);
         QVERIFY(window->close());
-        QVERIFY(!m_window->host()->isOpen(name == u"Form5"_s   ? WindowId::Form5
-                                          : name == u"Form1"_s ? WindowId::Form1
-                                                               : WindowId::Form7));
+        QVERIFY(!m_window->host()->isOpen(name == u"Form5"_s   ? WindowId::CurrentTaxForm
+                                          : name == u"Form1"_s ? WindowId::Banks
+                                                               : WindowId::About));
 
         QVERIFY(choose(item));
         QMdiSubWindow* reopened = child(name);

@@ -55,7 +55,7 @@ struct Item {
 
 // Every item of the word template's map, upper half, with values of the longest lengths
 // the form takes.
-const std::vector<Item> kWordItems = {
+const std::vector<Item> wordItems = {
     {2, 3, false, u"УФК по Тульской области (Межрайонная ИФНС России № 12)"_s},
     {4, 3, true, u"7106066700"_s},
     {4, 16, true, u"70401000000"_s},
@@ -80,7 +80,7 @@ const std::vector<Item> kWordItems = {
 // alternating upper and lower cell for each character.
 std::vector<std::tuple<int, int, QString>> wordWrites() {
     std::vector<std::tuple<int, int, QString>> out;
-    for (const Item& item : kWordItems) {
+    for (const Item& item : wordItems) {
         const qsizetype count = item.perCharacter ? item.value.size() : 1;
         for (qsizetype k = 0; k < count; ++k) {
             const QString text = item.perCharacter ? item.value.mid(k, 1) : item.value;
@@ -155,11 +155,11 @@ TEST(WordTemplate, boxesCountedFromTheFile_areTheCodesLengths) {
     EXPECT_TRUE(QDir(work.path()).isEmpty()) << "reading the template made a folder";
 
     kvitor::PrintValues values;
-    for (const Item& item : kWordItems) {
+    for (const Item& item : wordItems) {
         if (!item.perCharacter)
             continue;
         QList<int> others;
-        for (const Item& other : kWordItems) {
+        for (const Item& other : wordItems) {
             if (other.row == item.row && other.column != item.column)
                 others.append(other.column);
         }

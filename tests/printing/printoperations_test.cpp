@@ -442,7 +442,7 @@ TEST(PrintOperations, unreadableDirectoryFile_isRefusedWithTheReadersMessage) {
     ASSERT_TRUE(QDir(dir.dir().path()).mkdir(u"bank.pd4"_s));
     Scene scene(dir.dir());
     RequisiteTables tables;
-    masRekv(dir.dir(), tables);
+    loadRequisiteTables(dir.dir(), tables);
 
     scene.print(PrintButton::WordForm);
 

@@ -529,12 +529,12 @@ TEST_F(TaxFormTest, tablesBuiltAfterADirectoryChange_holdWhatTheFileHoldsNow) {
     dir.writeLines(u"bank.pd4"_s, {u"1;Банк 1;x;y"_s, u"7;Новый;044525999;301"_s, u"8;Ещё;1;2"_s});
 
     RequisiteTables tables;
-    masRekv(dir.dir(), tables);
+    loadRequisiteTables(dir.dir(), tables);
 
     EXPECT_EQ(form.items(DropDown::Banks).stringList().at(1), u"2) Банк 2"_s);
-    EXPECT_EQ(tables.masBank.rowCount(), 4);
-    EXPECT_EQ(tables.masBank.cell(form.bankIndex(), 1), u"Новый"_s);
-    EXPECT_EQ(listItem(tables.masBank, form.bankIndex()), u"7) Новый"_s);
+    EXPECT_EQ(tables.banks.rowCount(), 4);
+    EXPECT_EQ(tables.banks.cell(form.bankIndex(), 1), u"Новый"_s);
+    EXPECT_EQ(listItem(tables.banks, form.bankIndex()), u"7) Новый"_s);
 }
 
 TEST(TaxFormText, withCrLf_makesEveryLineBreakCrLf) {

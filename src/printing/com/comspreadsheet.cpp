@@ -34,7 +34,7 @@ Status ComSpreadsheet::setRange(const QString& address, const QString& text) {
 
 Result<PictureOutcome> ComSpreadsheet::insertPicture(const QString& name, const Picture& picture) {
     return withPictureFile(picture, [&](const std::wstring& path) {
-        return m_excel.insertPicture(name.toStdWString(), path, pointsOf(kSheetPictureInsetMm),
+        return m_excel.insertPicture(name.toStdWString(), path, pointsOf(sheetPictureInsetMm),
                                      pointsOf(picture.widthMm), pointsOf(picture.heightMm));
     });
 }

@@ -19,7 +19,7 @@ pugi::xml_node appendPictureElement(pugi::xml_node parent, const std::string& pr
     auto named = [&](const char* local) { return prefix + local; };
 
     pugi::xml_node pic = parent.append_child(named("pic").c_str());
-    pic.append_attribute("xmlns:a") = kDrawingNamespace;
+    pic.append_attribute("xmlns:a") = drawingNamespace;
     pugi::xml_node nv = pic.append_child(named("nvPicPr").c_str());
     pugi::xml_node cNvPr = nv.append_child(named("cNvPr").c_str());
     cNvPr.append_attribute("id") = id;
@@ -30,7 +30,7 @@ pugi::xml_node appendPictureElement(pugi::xml_node parent, const std::string& pr
 
     pugi::xml_node fill = pic.append_child(named("blipFill").c_str());
     pugi::xml_node blip = fill.append_child("a:blip");
-    blip.append_attribute("xmlns:r") = kRelationshipsNamespace;
+    blip.append_attribute("xmlns:r") = relationshipsNamespace;
     blip.append_attribute("r:embed") = imageId.c_str();
     fill.append_child("a:stretch").append_child("a:fillRect");
 

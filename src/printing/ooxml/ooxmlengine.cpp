@@ -19,11 +19,11 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr qint64 kMaxTemplateBytes = ooxml::PackageLimits{}.maxArchiveBytes;
-const QString kPrivatePrefix = u"kvitor-"_s;
+constexpr qint64 maxTemplateBytes = ooxml::PackageLimits{}.maxArchiveBytes;
+const QString privatePrefix = u"kvitor-"_s;
 
 // Private folders left behind by a preview older than this are removed.
-constexpr qint64 kStaleSeconds = 24 * 60 * 60;
+constexpr qint64 staleSeconds = 24 * 60 * 60;
 
 QString notRunningMessage() {
     return u"Приложение уже завершено."_s;
@@ -34,7 +34,7 @@ Result<QString> makePrivateDir(const QString& workDir) {
     if (!QDir().mkpath(workDir))
         return Error{
             u"Не удалось создать рабочую папку «%1»."_s.arg(QDir::toNativeSeparators(workDir))};
-    QTemporaryDir dir(QDir(workDir).filePath(kPrivatePrefix + u"XXXXXX"_s));
+    QTemporaryDir dir(QDir(workDir).filePath(privatePrefix + u"XXXXXX"_s));
     const int systemError = errno;
     if (!dir.isValid())
         return Error{u"Не удалось создать временную папку в «%1»: %2."_s.arg(
@@ -60,13 +60,13 @@ Result<ooxml::Package> readTemplate(const QString& path, const QString& privateD
             return failure(u"файла нет"_s);
         if (!in.open(QIODevice::ReadOnly))
             return failure(describeFileFailure(fileFailureAt(file, errno, &in)));
-        if (in.size() > kMaxTemplateBytes)
-            return failure(u"файл больше %1 МБ"_s.arg(kMaxTemplateBytes / (1024 * 1024)));
-        QByteArray bytes = in.read(kMaxTemplateBytes + 1);
+        if (in.size() > maxTemplateBytes)
+            return failure(u"файл больше %1 МБ"_s.arg(maxTemplateBytes / (1024 * 1024)));
+        QByteArray bytes = in.read(maxTemplateBytes + 1);
         if (in.error() != QFileDevice::NoError)
             return failure(describeFileFailure(fileFailureAt(file, errno, &in)));
-        if (bytes.size() > kMaxTemplateBytes)
-            return failure(u"файл больше %1 МБ"_s.arg(kMaxTemplateBytes / (1024 * 1024)));
+        if (bytes.size() > maxTemplateBytes)
+            return failure(u"файл больше %1 МБ"_s.arg(maxTemplateBytes / (1024 * 1024)));
         return bytes;
     };
 
@@ -324,9 +324,9 @@ OoxmlEngine::OoxmlEngine(DocumentOutput& output, QString workDir)
     // Copies shown for a preview stay while the user looks at them; a day later they go.
     const QDateTime now = QDateTime::currentDateTimeUtc();
     const QFileInfoList old =
-        QDir(m_workDir).entryInfoList({kPrivatePrefix + u'*'}, QDir::Dirs | QDir::NoDotAndDotDot);
+        QDir(m_workDir).entryInfoList({privatePrefix + u'*'}, QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QFileInfo& info : old) {
-        if (info.lastModified().toUTC().secsTo(now) > kStaleSeconds)
+        if (info.lastModified().toUTC().secsTo(now) > staleSeconds)
             QDir(info.absoluteFilePath()).removeRecursively();
     }
 }
@@ -344,9 +344,9 @@ Result<std::unique_ptr<Spreadsheet>> OoxmlEngine::createSpreadsheet() {
 std::optional<TemplateRows> OoxmlEngine::readWordTemplateRows(const QString& path,
                                                               const QList<int>& rows) {
     QFile in(path);
-    if (!in.open(QIODevice::ReadOnly) || in.size() > kMaxTemplateBytes)
+    if (!in.open(QIODevice::ReadOnly) || in.size() > maxTemplateBytes)
         return std::nullopt;
-    const QByteArray bytes = in.read(kMaxTemplateBytes);
+    const QByteArray bytes = in.read(maxTemplateBytes);
     if (!ooxml::looksLikeZip(bytes))
         return std::nullopt;
     Result<ooxml::Package> package = ooxml::Package::fromBytes(bytes);

@@ -14,7 +14,7 @@ namespace {
 // zlib's default level, as office applications write their parts: it takes a filled word
 // copy about 40 % less time than libzip's default, the best compression, and gives a file
 // about a tenth larger.
-constexpr zip_uint32_t kCompressionLevel = 6;
+constexpr zip_uint32_t compressionLevel = 6;
 
 QString zipErrorText(zip_error_t* error) {
     return QString::fromUtf8(zip_error_strerror(error));
@@ -209,7 +209,7 @@ Status Package::writeTo(const QString& path) const {
             source ? zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8) : -1;
         if (added < 0 ||
             (stored < 0 && zip_set_file_compression(archive, static_cast<zip_uint64_t>(added),
-                                                    ZIP_CM_DEFLATE, kCompressionLevel) != 0)) {
+                                                    ZIP_CM_DEFLATE, compressionLevel) != 0)) {
             if (source && added < 0)
                 zip_source_free(source);
             const QString text = QString::fromUtf8(zip_strerror(archive));

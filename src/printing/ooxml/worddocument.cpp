@@ -18,7 +18,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-const std::string kMainPart = "word/document.xml";
+const std::string mainPart = "word/document.xml";
 
 bool hasLocalName(const pugi::xml_node& node, std::string_view local) {
     const std::string_view name(node.name());
@@ -45,7 +45,7 @@ void appendInlineDrawing(pugi::xml_node run, const std::string& w, const std::st
     const std::string cy = std::to_string(emuOf(picture.heightMm));
     const std::string title = name.toStdString();
     pugi::xml_node inlined = run.append_child((w + "drawing").c_str()).append_child("wp:inline");
-    inlined.append_attribute("xmlns:wp") = kWordDrawingNamespace;
+    inlined.append_attribute("xmlns:wp") = wordDrawingNamespace;
     for (const char* distance : {"distT", "distB", "distL", "distR"})
         inlined.append_attribute(distance) = "0";
     pugi::xml_node extent = inlined.append_child("wp:extent");
@@ -56,14 +56,14 @@ void appendInlineDrawing(pugi::xml_node run, const std::string& w, const std::st
     docPr.append_attribute("name") = title.c_str();
     pugi::xml_node locks =
         inlined.append_child("wp:cNvGraphicFramePr").append_child("a:graphicFrameLocks");
-    locks.append_attribute("xmlns:a") = kDrawingNamespace;
+    locks.append_attribute("xmlns:a") = drawingNamespace;
     locks.append_attribute("noChangeAspect") = "1";
     pugi::xml_node graphic = inlined.append_child("a:graphic");
-    graphic.append_attribute("xmlns:a") = kDrawingNamespace;
+    graphic.append_attribute("xmlns:a") = drawingNamespace;
     pugi::xml_node data = graphic.append_child("a:graphicData");
-    data.append_attribute("uri") = kPictureNamespace;
+    data.append_attribute("uri") = pictureNamespace;
     appendPictureElement(data, "pic:", id, name, relId, picture).append_attribute("xmlns:pic") =
-        kPictureNamespace;
+        pictureNamespace;
 }
 
 // The paragraphs of a text: split at CR LF, CR or LF.
@@ -105,15 +105,14 @@ void appendText(const pugi::xml_node& node, const std::string& prefix, QString& 
 } // namespace
 
 Result<std::unique_ptr<WordDocument>> WordDocument::load(Package package) {
-    const QByteArray* main = package.part(kMainPart);
+    const QByteArray* main = package.part(mainPart);
     if (!main)
         return Error{u"в нём нет основного текста (word/document.xml)"_s};
     std::unique_ptr<WordDocument> document(new WordDocument);
-    if (Status parsed = parseXml(document->m_xml, *main, QString::fromStdString(kMainPart));
-        !parsed)
+    if (Status parsed = parseXml(document->m_xml, *main, QString::fromStdString(mainPart)); !parsed)
         return Error{parsed.error()};
     const pugi::xml_node root = document->m_xml.document_element();
-    const Names w(root, kWordNamespace);
+    const Names w(root, wordNamespace);
     document->m_prefix = w("");
     const pugi::xml_node body = root.child(w("body").c_str());
     if (!body)
@@ -253,11 +252,10 @@ Result<PictureOutcome> WordDocument::insertPicture(const QString& bookmark,
     }
 
     const std::string media = unusedPartName(m_package, "word/media/kvitor-picture", ".png");
-    Result<std::string> relId =
-        addRelationship(m_package, kMainPart, kImageRelationshipType, media);
+    Result<std::string> relId = addRelationship(m_package, mainPart, imageRelationshipType, media);
     if (!relId)
         return Error{relId.error()};
-    if (Status typed = ensureDefaultContentType(m_package, "png", kPngContentType); !typed)
+    if (Status typed = ensureDefaultContentType(m_package, "png", pngContentType); !typed)
         return Error{typed.error()};
     m_package.setPart(media, picture.png);
 
@@ -312,8 +310,8 @@ QList<TemplateCell> WordDocument::rowCells(int table, int row) const {
 
 Status WordDocument::save(const QString& path) {
     if (m_changed) {
-        const QByteArray* old = m_package.part(kMainPart);
-        m_package.setPart(kMainPart, serializeXml(m_xml, old ? old->size() : 0));
+        const QByteArray* old = m_package.part(mainPart);
+        m_package.setPart(mainPart, serializeXml(m_xml, old ? old->size() : 0));
         m_changed = false;
     }
     return m_package.writeTo(path);

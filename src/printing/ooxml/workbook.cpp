@@ -16,8 +16,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr int kMaxColumn = 16384;
-constexpr int kMaxRow = 1048576;
+constexpr int maxColumn = 16384;
+constexpr int maxRow = 1048576;
 
 bool endsWith(const char* text, const char* suffix) {
     const size_t a = std::strlen(text);
@@ -111,7 +111,7 @@ Result<CellAddress> parseCellAddress(const QString& address) {
         if (ch < u'A' || ch > u'Z')
             return bad;
         out.column = out.column * 26 + (ch - u'A' + 1);
-        if (out.column > kMaxColumn)
+        if (out.column > maxColumn)
             return bad;
         ++i;
     }
@@ -122,7 +122,7 @@ Result<CellAddress> parseCellAddress(const QString& address) {
         if (ch < u'0' || ch > u'9')
             return bad;
         out.row = out.row * 10 + (ch - u'0');
-        if (out.row > kMaxRow)
+        if (out.row > maxRow)
             return bad;
     }
     return out;
@@ -208,7 +208,7 @@ Result<Workbook::WorkbookParts> Workbook::readWorkbookRelationships() {
 Status Workbook::readSheets(const std::map<std::string, std::string>& targets) {
     pugi::xml_node workbookRoot = m_workbook.document_element();
     const std::string w = mainPrefix(workbookRoot);
-    const Names r(workbookRoot, kRelationshipsNamespace);
+    const Names r(workbookRoot, relationshipsNamespace);
     const std::string idName = r("id");
     for (const pugi::xml_node& sheetNode :
          childrenNamed(workbookRoot.child((w + "sheets").c_str()), w + "sheet")) {
@@ -270,7 +270,7 @@ Result<bool> Workbook::numberRowsAndCells() {
         int lastRow = 0;
         for (pugi::xml_node row : childrenNamed(sheetData, p + "row")) {
             int rowNumber = attributeInt(row, "r", lastRow + 1);
-            if (rowNumber <= lastRow || rowNumber > kMaxRow)
+            if (rowNumber <= lastRow || rowNumber > maxRow)
                 return Error{u"на листе «%1» строки идут не по порядку"_s.arg(sheet.name)};
             if (!row.attribute("r"))
                 row.append_attribute("r") = rowNumber;
@@ -334,7 +334,7 @@ Status Workbook::loadStyles() {
     const QByteArray minimal =
         QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
                    "<styleSheet xmlns=\"") +
-        kSpreadsheetNamespace +
+        spreadsheetNamespace +
         "\">"
         "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
         "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill "
@@ -350,12 +350,12 @@ Status Workbook::loadStyles() {
     m_stylesChanged = true;
 
     if (Result<std::string> id =
-            addRelationship(m_package, m_workbookPart, kStylesRelationshipType, m_stylesPart);
+            addRelationship(m_package, m_workbookPart, stylesRelationshipType, m_stylesPart);
         !id)
         return Error{id.error()};
     // A package without a list of content types is left without one.
     if (m_package.contains("[Content_Types].xml"))
-        return addOverrideContentType(m_package, m_stylesPart, kStylesContentType);
+        return addOverrideContentType(m_package, m_stylesPart, stylesContentType);
     return {};
 }
 
@@ -599,7 +599,7 @@ std::optional<CellAddress> Workbook::definedCell(const QString& name) const {
 Result<Workbook::SheetDrawing> Workbook::openDrawing(const Sheet& sheet) const {
     const pugi::xml_node sheetRoot = sheet.xml->document_element();
     const std::string p = mainPrefix(sheetRoot);
-    const std::string r = Names(sheetRoot, kRelationshipsNamespace)("");
+    const std::string r = Names(sheetRoot, relationshipsNamespace)("");
     SheetDrawing drawing;
     drawing.xml = std::make_unique<pugi::xml_document>();
     if (const pugi::xml_node existing = sheetRoot.child((p + "drawing").c_str())) {
@@ -620,18 +620,18 @@ Result<Workbook::SheetDrawing> Workbook::openDrawing(const Sheet& sheet) const {
     declaration.append_attribute("encoding") = "UTF-8";
     declaration.append_attribute("standalone") = "yes";
     pugi::xml_node root = drawing.xml->append_child("xdr:wsDr");
-    root.append_attribute("xmlns:xdr") = kSheetDrawingNamespace;
-    root.append_attribute("xmlns:a") = kDrawingNamespace;
+    root.append_attribute("xmlns:xdr") = sheetDrawingNamespace;
+    root.append_attribute("xmlns:a") = drawingNamespace;
     return drawing;
 }
 
 namespace {
 
 // A one-cell anchor holding the picture at its size, its top left corner
-// kSheetPictureInsetMm inside that of the cell.
+// sheetPictureInsetMm inside that of the cell.
 void appendAnchor(pugi::xml_node drawingRoot, CellAddress cell, const std::string& imageId,
                   const QString& name, const Picture& picture) {
-    const std::string x = Names(drawingRoot, kSheetDrawingNamespace)("");
+    const std::string x = Names(drawingRoot, sheetDrawingNamespace)("");
     unsigned id = 1;
     for (pugi::xml_node node = drawingRoot; node; node = nextInside(node, drawingRoot)) {
         if (std::string_view(node.name()).ends_with("cNvPr"))
@@ -639,7 +639,7 @@ void appendAnchor(pugi::xml_node drawingRoot, CellAddress cell, const std::strin
     }
     pugi::xml_node anchor = drawingRoot.append_child((x + "oneCellAnchor").c_str());
     pugi::xml_node from = anchor.append_child((x + "from").c_str());
-    const long long inset = emuOf(kSheetPictureInsetMm);
+    const long long inset = emuOf(sheetPictureInsetMm);
     from.append_child((x + "col").c_str()).text().set(cell.column - 1);
     from.append_child((x + "colOff").c_str()).text().set(inset);
     from.append_child((x + "row").c_str()).text().set(cell.row - 1);
@@ -655,14 +655,14 @@ void appendAnchor(pugi::xml_node drawingRoot, CellAddress cell, const std::strin
 
 Status Workbook::attachDrawing(Sheet& sheet, const std::string& drawingPart) {
     Result<std::string> drawingId =
-        addRelationship(m_package, sheet.part, kDrawingRelationshipType, drawingPart);
+        addRelationship(m_package, sheet.part, drawingRelationshipType, drawingPart);
     if (!drawingId)
         return Error{drawingId.error()};
-    if (Status typed = addOverrideContentType(m_package, drawingPart, kDrawingContentType); !typed)
+    if (Status typed = addOverrideContentType(m_package, drawingPart, drawingContentType); !typed)
         return typed;
     pugi::xml_node sheetRoot = sheet.xml->document_element();
     const std::string p = mainPrefix(sheetRoot);
-    const std::string r = Names(sheetRoot, kRelationshipsNamespace)("");
+    const std::string r = Names(sheetRoot, relationshipsNamespace)("");
     // The drawing element stands before these in a worksheet.
     static const char* const later[] = {"legacyDrawing",   "legacyDrawingHF", "drawingHF",
                                         "picture",         "oleObjects",      "controls",
@@ -678,7 +678,7 @@ Status Workbook::attachDrawing(Sheet& sheet, const std::string& drawingPart) {
     pugi::xml_node element = before ? sheetRoot.insert_child_before((p + "drawing").c_str(), before)
                                     : sheetRoot.append_child((p + "drawing").c_str());
     if (r.empty()) {
-        element.append_attribute("xmlns:r") = kRelationshipsNamespace;
+        element.append_attribute("xmlns:r") = relationshipsNamespace;
         element.append_attribute("r:id") = drawingId.value().c_str();
     } else {
         element.append_attribute((r + "id").c_str()) = drawingId.value().c_str();
@@ -698,10 +698,10 @@ Result<PictureOutcome> Workbook::insertPicture(const QString& name, const Pictur
 
     const std::string media = unusedPartName(m_package, "xl/media/kvitor-picture", ".png");
     Result<std::string> imageId =
-        addRelationship(m_package, drawing->part, kImageRelationshipType, media);
+        addRelationship(m_package, drawing->part, imageRelationshipType, media);
     if (!imageId)
         return Error{imageId.error()};
-    if (Status typed = ensureDefaultContentType(m_package, "png", kPngContentType); !typed)
+    if (Status typed = ensureDefaultContentType(m_package, "png", pngContentType); !typed)
         return Error{typed.error()};
     m_package.setPart(media, picture.png);
 

@@ -52,7 +52,7 @@ public:
     Status setCellText(const QString& address, const QString& text);
 
     // Puts the picture, at its size, over the active sheet with its top left corner
-    // kSheetPictureInsetMm inside that of the cell the defined name designates (the first
+    // sheetPictureInsetMm inside that of the cell the defined name designates (the first
     // cell of a range): a one-cell anchor in the sheet's drawing part, made when the sheet
     // has none, the PNG a media part of its own. A name (letters in either case) the workbook does
     // not define for the active sheet, or one designating another sheet or no cell, gives
