@@ -351,6 +351,9 @@ void TaxFormWindow::showInputs() {
         const QString shown = position < 0 ? QString() : m_combos[i]->itemText(position);
         if (m_combos[i]->currentText() != shown)
             m_combos[i]->setEditText(shown);
+        // A name longer than the field shows its beginning, not its end.
+        if (QLineEdit* edit = m_combos[i]->lineEdit(); edit != nullptr && !edit->hasFocus())
+            edit->setCursorPosition(0);
     }
     for (std::size_t i = 0; i < m_texts.size(); ++i) {
         const QString text = m_form.text(PaymentText(i + 1));

@@ -123,6 +123,7 @@ private Q_SLOTS:
     void namesCaptionsAndDifferences_data();
     void namesCaptionsAndDifferences();
     void opening_missingFile_showsMessage_emptiesThatList();
+    void longItem_showsItsBeginning();
     void add_select_delete();
     void sumButton_totalsIntoText9();
     void printButtons_callTheHandler_data();
@@ -273,6 +274,26 @@ void TaxFormWindowTest::opening_missingFile_showsMessage_emptiesThatList() {
 
     QTest::mouseClick(f.find<QPushButton>(u"Command3"_s), Qt::LeftButton);
     QCOMPARE(f.dir.read(u"platezhi.pd4"_s), QByteArray("0;-1;0;;;;;;0;0;0;0\r\n"));
+}
+
+// A bank's name longer than the field: the field shows where the name begins, after
+// opening and after a document brings the item back.
+void TaxFormWindowTest::longItem_showsItsBeginning() {
+    Fixture f;
+    f.writeDirectories();
+    const QString name = u"ОТДЕЛЕНИЕ ТУЛА БАНКА РОССИИ//УФК по Тульской области, г Тула"_s;
+    f.dir.writeLines(u"bank.pd4"_s, {u"1;"_s + name + u";017003983;40102810445370000059"_s});
+    f.dir.writeLines(u"platezhi.pd4"_s, {u"0;0;0;Иванов;;;;;5;0;0;5"_s});
+    f.open(TaxFormVariant::Current);
+    auto* banks = f.find<QComboBox>(u"Combo2"_s);
+    QCOMPARE(banks->currentText(), u"1) "_s + name);
+    QVERIFY(banks->lineEdit()->fontMetrics().horizontalAdvance(banks->currentText()) >
+            banks->lineEdit()->width());
+    QCOMPARE(banks->lineEdit()->cursorPosition(), 0);
+
+    f.clickRow(0);
+    QCOMPARE(f.payer(), u"Иванов"_s);
+    QCOMPARE(banks->lineEdit()->cursorPosition(), 0);
 }
 
 void TaxFormWindowTest::add_select_delete() {
