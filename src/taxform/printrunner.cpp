@@ -88,8 +88,8 @@ quint64 PrintRunner::start(const PrintRequest& request) {
                 if (!job->cancellation.cancelled())
                     m_handler.print(work);
             }
-            QMetaObject::invokeMethod(this, [this, id = job->id] { jobDone(id); },
-                                      Qt::QueuedConnection);
+            QMetaObject::invokeMethod(
+                this, [this, id = job->id] { jobDone(id); }, Qt::QueuedConnection);
         },
         Qt::QueuedConnection);
 
