@@ -137,7 +137,9 @@ ProcessOutcome runBounded(const QString& program, const QStringList& arguments,
 
     const QDeadlineTimer deadline(timeLimit);
     bool finished = false;
-    while (!finished && !deadline.hasExpired()) {
+    // A print given up is also seen here, where no process group can be killed from
+    // another thread (Windows): the program is then ended as at the time limit.
+    while (!finished && !deadline.hasExpired() && !Cancellation::currentCancelled()) {
         const qint64 left = deadline.remainingTime();
         finished = process.waitForFinished(static_cast<int>(qMin<qint64>(left, 200)));
         outcome.output += process.readAll();
