@@ -29,6 +29,8 @@
 using namespace kvitor;
 using namespace Qt::Literals::StringLiterals;
 
+Q_DECLARE_METATYPE(kvitor::TaxFormVariant)
+
 namespace {
 
 // LibreOffice as a slow office whose print and preview wait on a gate. Giving the print
@@ -110,12 +112,13 @@ struct Fixture {
     QMdiArea area;
     QPointer<QMdiSubWindow> window;
 
-    Fixture() {
+    explicit Fixture(TaxFormVariant variant = TaxFormVariant::Current) {
         dir.writeLines(u"polplat.pd4"_s, {u"1;УФК;1;2;3"_s});
         dir.writeLines(u"bank.pd4"_s, {u"1;Сбербанк;1;2"_s});
         dir.writeLines(u"vidplat.pd4"_s, {u"1;Налог;1"_s});
         dir.write(u"pd4n.pd4"_s, readTemplate(u"pd4n.pd4"_s));
-        window = createTaxFormWindow(TaxFormVariant::Current, dir.dir(), prompter, runner);
+        dir.write(u"pd4.pd4"_s, readTemplate(u"pd4.pd4"_s));
+        window = createTaxFormWindow(variant, dir.dir(), prompter, runner);
         area.addSubWindow(window);
         area.resize(900, 700);
         area.show();
@@ -141,15 +144,33 @@ struct Fixture {
 class PrintProgressTest : public QObject {
     Q_OBJECT
 private Q_SLOTS:
-    void initTestCase() { QVERIFY(!readTemplate(u"pd4n.pd4"_s).isEmpty()); }
+    void initTestCase() {
+        QVERIFY(!readTemplate(u"pd4n.pd4"_s).isEmpty());
+        QVERIFY(!readTemplate(u"pd4.pd4"_s).isEmpty());
+    }
+
+    void theWindowStaysResponsiveAndIgnoresPressesDuringAPrint_data() {
+        QTest::addColumn<TaxFormVariant>("variant");
+        QTest::addColumn<QString>("pressed");
+        QTest::addColumn<QStringList>("meanwhile");
+        QTest::newRow("Form5") << TaxFormVariant::Current << u"Command1"_s
+                               << QStringList{u"Command1"_s, u"Command1"_s};
+        QTest::newRow("Form4 front, then both")
+            << TaxFormVariant::Old << u"Command1"_s << QStringList{u"Command2"_s, u"Command1"_s};
+        QTest::newRow("Form4 back, then both")
+            << TaxFormVariant::Old << u"Command2"_s << QStringList{u"Command1"_s, u"Command2"_s};
+    }
 
     // While the office works the window repaints and takes typing, shows the busy cursor,
-    // and ignores more presses; afterwards the cursor is the window's own again and the
-    // form was printed once.
+    // and ignores more presses of its print buttons; afterwards the cursor is the window's
+    // own again and the form was printed once.
     void theWindowStaysResponsiveAndIgnoresPressesDuringAPrint() {
-        Fixture f;
+        QFETCH(TaxFormVariant, variant);
+        QFETCH(QString, pressed);
+        QFETCH(QStringList, meanwhile);
+        Fixture f(variant);
         QVERIFY(!f.busyCursor());
-        f.press(u"Command1"_s);
+        f.press(pressed);
         QVERIFY(f.office.waitForCall());
         QVERIFY(f.busyCursor());
         QVERIFY(f.runner.busy());
@@ -164,8 +185,8 @@ private Q_SLOTS:
         QTest::keyClicks(payer, u"Ivanov"_s);
         QCOMPARE(payer->text(), u"Ivanov"_s);
 
-        f.press(u"Command1"_s);
-        f.press(u"Command1"_s);
+        for (const QString& button : meanwhile)
+            f.press(button);
         QTest::qWait(100);
         f.office.open();
         QTRY_VERIFY(!f.runner.busy());
