@@ -1,11 +1,13 @@
 #include "common/cancellation.h"
 #include "printing/documentoutput.h"
+#include "printing/fake/recordingoffice.h"
 #include "printing/ooxml/ooxmlengine.h"
 #include "printing/printoperations.h"
 #include "scriptedprompter.h"
 #include "taxform/printprogress.h"
 #include "taxform/printrunner.h"
 #include "taxform/relayprompter.h"
+#include "taxform/taxform.h"
 #include "taxform/taxformwindow.h"
 #include "tempprogramdir.h"
 
@@ -30,6 +32,7 @@ using namespace kvitor;
 using namespace Qt::Literals::StringLiterals;
 
 Q_DECLARE_METATYPE(kvitor::TaxFormVariant)
+Q_DECLARE_METATYPE(kvitor::PrintButton)
 
 namespace {
 
@@ -260,6 +263,65 @@ private Q_SLOTS:
         QTRY_VERIFY(!f.runner.busy());
         QVERIFY(!f.busyCursor());
         QCOMPARE(f.office.calls.load(), 0);
+    }
+
+    void theOfficeCallsAreTheSameAsOnTheInterfaceThread_data() {
+        QTest::addColumn<TaxFormVariant>("variant");
+        QTest::addColumn<QString>("command");
+        QTest::addColumn<PrintButton>("button");
+        QTest::addColumn<bool>("preview");
+        QTest::newRow("Печать") << TaxFormVariant::Current << u"Command1"_s << PrintButton::WordForm
+                                << false;
+        QTest::newRow("Печать, Просмотр")
+            << TaxFormVariant::Current << u"Command1"_s << PrintButton::WordForm << true;
+        QTest::newRow("Печать лицевой ")
+            << TaxFormVariant::Old << u"Command1"_s << PrintButton::FrontSide << false;
+        QTest::newRow("Печать оборотной, Просмотр")
+            << TaxFormVariant::Old << u"Command2"_s << PrintButton::BackSide << true;
+    }
+
+    // A press through the worker makes exactly the office calls, in the same order, that
+    // the same press makes on the interface thread.
+    void theOfficeCallsAreTheSameAsOnTheInterfaceThread() {
+        QFETCH(TaxFormVariant, variant);
+        QFETCH(QString, command);
+        QFETCH(PrintButton, button);
+        QFETCH(bool, preview);
+        test::TempProgramDir dir;
+        dir.writeLines(u"polplat.pd4"_s, {u"1;УФК;45000000000;7701234567;40101810045250010041"_s});
+        dir.writeLines(u"bank.pd4"_s, {u"1;Сбербанк;044525000;30101810400000000225"_s});
+        dir.writeLines(u"vidplat.pd4"_s, {u"1;Налог;18210102010011000110"_s});
+        dir.write(u"pd4n.pd4"_s, readTemplate(u"pd4n.pd4"_s));
+        dir.write(u"pd4.pd4"_s, readTemplate(u"pd4.pd4"_s));
+
+        test::ScriptedPrompter prompter;
+        RelayPrompter relay(prompter);
+        fake::RecordingOffice background;
+        OfficePrintHandler viaWorker(background, relay, dir.dir());
+        PrintRunner runner(viaWorker, relay);
+        QMdiArea area;
+        QPointer<QMdiSubWindow> window = createTaxFormWindow(variant, dir.dir(), prompter, runner);
+        area.addSubWindow(window);
+        area.show();
+        window->show();
+        QTest::keyClicks(window->findChild<QLineEdit*>(u"Text1"_s), u"Ivanov"_s);
+        if (preview)
+            QTest::mouseClick(window->findChild<QCheckBox*>(u"Check1"_s), Qt::LeftButton);
+        QTest::mouseClick(window->findChild<QPushButton*>(command), Qt::LeftButton);
+        QVERIFY(runner.busy());
+        QTRY_VERIFY(!runner.busy());
+
+        fake::RecordingOffice inlineOffice;
+        OfficePrintHandler onThisThread(inlineOffice, prompter, dir.dir());
+        TaxForm form(dir.dir(), prompter, onThisThread);
+        form.load();
+        form.setText(PaymentText::PayerName, u"Ivanov"_s);
+        form.setPreview(preview);
+        form.print(button);
+
+        QVERIFY(prompter.shown().isEmpty());
+        QVERIFY(background.callCount() > 10);
+        QCOMPARE(background.log(), inlineOffice.log());
     }
 
     // Closing the window during a print, dialog and all, lets the print end in the
