@@ -2,10 +2,12 @@
 
 #include "taxform/printrunner.h"
 
+#include <QApplication>
 #include <QDialog>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QPushButton>
+#include <QTimer>
 #include <QVBoxLayout>
 #include <QWidget>
 
@@ -52,8 +54,14 @@ void PrintProgress::print(const PrintRequest& request) {
 }
 
 void PrintProgress::showDialog() {
-    if (m_dialog)
+    if (m_dialog || m_job == 0)
         return;
+    // A message of the print is showing (the print waits for it): the dialog would stand
+    // over it. It comes once the message is closed, if the print still runs then.
+    if (QApplication::activeModalWidget() != nullptr) {
+        QTimer::singleShot(200, this, &PrintProgress::showDialog);
+        return;
+    }
     // A dialog of its own above the main window; the window it belongs to takes no input
     // meanwhile, the rest of the program does.
     auto* dialog = new QDialog(&m_window, Qt::Dialog | Qt::CustomizeWindowHint |

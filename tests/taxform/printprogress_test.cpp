@@ -20,11 +20,13 @@
 #include <QLineEdit>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QPointer>
 #include <QPushButton>
 #include <QSemaphore>
 #include <QTemporaryDir>
 #include <QTest>
+#include <QTimer>
 
 #include <atomic>
 
@@ -61,10 +63,13 @@ public:
     std::atomic<int> printed = 0;
     std::atomic<int> shown = 0;
     std::atomic<bool> ended = false;
+    std::atomic<bool> failAtOnce = false;
 
 private:
     Status wait(std::atomic<int>& done) {
         ++calls;
+        if (failAtOnce)
+            return Error{u"Принтер по умолчанию не принял бланк."_s};
         std::atomic<bool> endedHere = false;
         const Cancellation::StopAction endOffice([this, &endedHere] {
             endedHere = true;
@@ -88,6 +93,29 @@ QByteArray readTemplate(const QString& name) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Records every message; with `modal` set, each also stands as a real modal message box
+// until it is closed, as the program's message boxes do.
+class ModalPrompter final : public Prompter {
+public:
+    void error(const QString& caption, const QString& text) override {
+        m_script.error(caption, text);
+        if (modal)
+            QMessageBox::critical(nullptr, caption, text);
+    }
+    void information(const QString& caption, const QString& text) override {
+        m_script.information(caption, text);
+    }
+    bool question(const QString& caption, const QString& text) override {
+        return m_script.question(caption, text);
+    }
+    const QList<test::ScriptedPrompter::Shown>& shown() const { return m_script.shown(); }
+
+    bool modal = false;
+
+private:
+    test::ScriptedPrompter m_script;
+};
+
 // Counts the paint events of a widget.
 class PaintCounter final : public QObject {
 public:
@@ -106,7 +134,7 @@ protected:
 struct Fixture {
     test::TempProgramDir dir;
     QTemporaryDir work;
-    test::ScriptedPrompter prompter;
+    ModalPrompter prompter;
     RelayPrompter relay{prompter};
     SlowOffice office;
     OoxmlEngine engine{office, work.path()};
@@ -263,6 +291,31 @@ private Q_SLOTS:
         QTRY_VERIFY(!f.runner.busy());
         QVERIFY(!f.busyCursor());
         QCOMPARE(f.office.calls.load(), 0);
+    }
+
+    // A message of the print that stands past the second keeps the dialog away: the print
+    // waits for the message, and ends once it is closed.
+    void noDialogOverAMessageOfThePrint() {
+        Fixture f;
+        f.office.failAtOnce = true;
+        f.prompter.modal = true;
+        bool dialogOverMessage = true;
+        bool messageUp = false;
+        QTimer::singleShot(1600, [&] {
+            dialogOverMessage = f.dialogShown();
+            if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
+                messageUp = true;
+                box->done(0);
+            }
+        });
+        f.press(u"Command1"_s);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.runner.busy(), 5000);
+        QVERIFY(messageUp);
+        QVERIFY(!dialogOverMessage);
+        QTest::qWait(400);
+        QVERIFY(!f.dialogShown());
+        QCOMPARE(f.prompter.shown().size(), 1);
+        QVERIFY(!f.busyCursor());
     }
 
     void theOfficeCallsAreTheSameAsOnTheInterfaceThread_data() {
