@@ -3,6 +3,8 @@
 #include "app/mainwindow.h"
 #include "app/officeengines.h"
 #include "printing/printoperations.h"
+#include "taxform/printrunner.h"
+#include "taxform/relayprompter.h"
 #include "ui/appearance.h"
 #include "ui/qtprompter.h"
 
@@ -74,7 +76,10 @@ int main(int argc, char* argv[]) {
     QtPrompter prompter(&window);
     OfficeEngines::removeStaleCopies();
     OfficeEngines engines;
-    OfficePrintHandler printer(engines.engine(), prompter, dir);
+    // Prints run on a worker thread of their own; their messages come back to this one.
+    RelayPrompter printPrompter(prompter);
+    OfficePrintHandler officePrinter(engines.engine(), printPrompter, dir);
+    PrintRunner printer(officePrinter, printPrompter, &OfficeEngines::prepareThread);
     // The main window comes up first, so that a message about a missing data file stands
     // in front of it rather than alone on the screen.
     window.show();
@@ -82,7 +87,8 @@ int main(int argc, char* argv[]) {
     engines.prewarm();
     window.load(prompter, printer);
     const int status = QApplication::exec();
-    // The children go before the prompter and the print handler they refer to.
+    // The children go before the prompter and the print handler they refer to; then the
+    // runner gives up a print still running and waits for it.
     window.deleteChildWindows();
     return status;
 }

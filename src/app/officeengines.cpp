@@ -57,6 +57,14 @@ void OfficeEngines::prewarm() {
     m_parts->libreOffice.prewarm();
 }
 
+std::shared_ptr<void> OfficeEngines::prepareThread() {
+#ifdef Q_OS_WIN
+    return std::make_shared<com::ComApartment>();
+#else
+    return nullptr;
+#endif
+}
+
 OfficeEngine& OfficeEngines::engine() {
     return *m_parts->chosen;
 }

@@ -25,6 +25,10 @@ public:
     // first press finds it ready; returns at once. Called as a tax form window opens.
     void prewarm();
 
+    // What a thread needs before it prints with engine(): COM on Windows, kept for the
+    // thread's life; nothing elsewhere.
+    static std::shared_ptr<void> prepareThread();
+
     // Removes filled copies and preview profiles of earlier runs that nothing shows any more.
     static void removeStaleCopies();
 

@@ -1,5 +1,7 @@
 #include "taxform/taxformwindow.h"
 
+#include "taxform/printprogress.h"
+#include "taxform/printrunner.h"
 #include "taxform/taxform.h"
 #include "ui/checkhint.h"
 #include "ui/childwindow.h"
@@ -86,6 +88,8 @@ private:
     std::array<QWidget*, 9> m_texts{};
     QPlainTextEdit* m_address = nullptr;
     QCheckBox* m_previewBox = nullptr;
+    // With a print runner, the prints run in the background and this shows their state.
+    PrintProgress* m_progress = nullptr;
     std::array<int, 3> m_positionsShown{-1, -1, -1}; // TaxForm::positionsSet() last shown
     bool m_showing = false;
     int m_selectionHandledRow = -1; // the row whose selection change ran the last selectItem
@@ -96,6 +100,8 @@ TaxFormWindow::TaxFormWindow(TaxFormVariant which, const ProgramDir& dir, Prompt
     : ChildWindow(variantOf(which).name, variantOf(which).caption, ChildWindow::Frame::Sizable,
                   9015, 6630)
     , m_form(dir, prompter, printer) {
+    if (auto* runner = dynamic_cast<PrintRunner*>(&printer))
+        m_progress = new PrintProgress(*this, *content(), *runner);
     build(variantOf(which), which);
     m_form.load();
     showInputs();
@@ -257,8 +263,12 @@ void TaxFormWindow::addPrintSettings(QWidget* form, TaxFormVariant which) {
             m_form.setPreview(checked);
     });
     const auto printOn = [this](QPushButton* command, PrintButton printButton) {
-        connect(command, &QPushButton::clicked, this,
-                [this, printButton] { m_form.print(printButton); });
+        connect(command, &QPushButton::clicked, this, [this, printButton] {
+            if (m_progress)
+                m_progress->print(m_form.printRequest(printButton));
+            else
+                m_form.print(printButton);
+        });
     };
     if (which == TaxFormVariant::Current) {
         printOn(formlayout::addButton(settings, u"Command1"_s, u"Печать"_s, 3000, 240, 1455, 375),

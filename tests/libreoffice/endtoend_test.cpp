@@ -1,3 +1,4 @@
+#include "common/cancellation.h"
 #include "printing/libreoffice/boundedprocess.h"
 #include "printing/libreoffice/libreofficeoutput.h"
 #include "printing/libreoffice/warmoffice.h"
@@ -17,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
+#include <thread>
 #include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -289,6 +291,40 @@ TEST_F(WarmOfficeEndToEnd, killedOrHungOfficeIsReplacedWithoutAWrongReport) {
     EXPECT_FALSE(processGroupAlive(hung)) << "the hung office was left running";
     EXPECT_GT(m_warm->processGroup(), 1);
     EXPECT_NE(m_warm->processGroup(), hung);
+}
+
+// A print given up while the warm office hangs ends that office at once, long before its
+// time limit, prints nothing and starts no fresh office for it; the next press prints
+// through a fresh one.
+TEST_F(WarmOfficeEndToEnd, printGivenUpEndsTheWarmOfficeAndPrintsNothing) {
+    const QString document = make(makeDocx, u"kvitor-copy.docx"_s);
+    LibreOfficeOutput output(warmSettings());
+    expectOneJobWithText(*s_cups, output, document, u"ИНН 7701234567"_s);
+    const qint64 hung = m_warm->processGroup();
+    ASSERT_GT(hung, 1);
+    ::kill(static_cast<pid_t>(-hung), SIGSTOP);
+
+    const qsizetype jobsBefore = s_cups->jobs().size();
+    Cancellation cancellation;
+    Status printed;
+    std::thread worker([&] {
+        const Cancellation::Scope scope(cancellation);
+        printed = output.print(document);
+    });
+    QThread::msleep(500);
+    QElapsedTimer timer;
+    timer.start();
+    cancellation.cancel();
+    worker.join();
+    EXPECT_LT(timer.elapsed(), 3000) << "the print was not freed by the cancel";
+    ASSERT_FALSE(printed.ok());
+    EXPECT_EQ(printed.error(), WarmOffice::cancelledMessage());
+    EXPECT_FALSE(processGroupAlive(hung)) << "the hung office was left running";
+    EXPECT_EQ(m_warm->processGroup(), 0) << "a fresh office was started for a cancelled print";
+    EXPECT_EQ(s_cups->jobs().size(), jobsBefore);
+
+    expectOneJobWithText(*s_cups, output, document, u"Сумма 1234,56"_s);
+    EXPECT_GT(m_warm->processGroup(), 1);
 }
 
 // Without the UNO module the print goes the old way, one LibreOffice for the press, and

@@ -1,3 +1,4 @@
+#include "common/cancellation.h"
 #include "printing/libreoffice/boundedprocess.h"
 #include "printing/libreoffice/libreofficeoutput.h"
 
@@ -9,6 +10,7 @@
 #include <csignal>
 #include <gtest/gtest.h>
 #include <ostream>
+#include <thread>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -186,6 +188,44 @@ TEST_F(StandIns, hangingOfficeIsKilledWithItsHelpersAtTheTimeLimit) {
         EXPECT_FALSE(alive(id.toLongLong())) << "process " << id.toStdString() << " still runs";
     }
     EXPECT_FALSE(processGroupAlive(ids.at(0).toLongLong()));
+}
+
+// Giving up a print from another thread ends the office and everything it started at
+// once, long before the time limit, and the print fails; a print given up before it
+// starts runs no office at all.
+TEST_F(StandIns, printGivenUpFromAnotherThreadEndsTheOfficeAtOnce) {
+    writeOffice("(trap '' TERM; exec sleep 600) & echo $$ $! > \"$STANDIN_LOG.pids\"; wait");
+    LibreOfficeOutput output(settings(60s));
+    Cancellation cancellation;
+    Status printed;
+    std::thread worker([&] {
+        const Cancellation::Scope scope(cancellation);
+        printed = output.print(m_document);
+    });
+    const QString pidFile = log() + u".pids"_s;
+    const auto started = std::chrono::steady_clock::now();
+    while (!QFileInfo(pidFile).size() && std::chrono::steady_clock::now() - started < 10s)
+        std::this_thread::sleep_for(10ms);
+    const auto cancelled = std::chrono::steady_clock::now();
+    cancellation.cancel();
+    worker.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelled, 5s);
+    EXPECT_FALSE(printed.ok());
+
+    QFile pids(pidFile);
+    ASSERT_TRUE(pids.open(QIODevice::ReadOnly));
+    const QList<QByteArray> ids = pids.readAll().trimmed().split(' ');
+    ASSERT_EQ(ids.size(), 2);
+    for (const QByteArray& id : ids)
+        EXPECT_FALSE(alive(id.toLongLong())) << "process " << id.toStdString() << " still runs";
+
+    QFile::remove(log());
+    const Cancellation::Scope scope(cancellation);
+    EXPECT_FALSE(output.print(m_document).ok());
+    EXPECT_TRUE(loggedArguments().isEmpty()) << "an office was started after the cancel";
+    const Result<qint64> preview = output.startPreview(m_document);
+    EXPECT_FALSE(preview.ok());
+    EXPECT_TRUE(loggedArguments().isEmpty()) << "a preview was started after the cancel";
 }
 
 TEST_F(StandIns, helpersLeftBehindByASuccessfulRunAreEnded) {

@@ -1,10 +1,13 @@
 #include "printing/com/comspreadsheet.h"
 
+#include "common/cancellation.h"
 #include "printing/com/comofficeengine.h"
 
 #include <utility>
 
 namespace kvitor {
+
+using namespace Qt::Literals::StringLiterals;
 
 ComSpreadsheet::ComSpreadsheet(com::ExcelApplication excel)
     : m_excel(std::move(excel)) {}
@@ -40,6 +43,10 @@ Result<PictureOutcome> ComSpreadsheet::insertPicture(const QString& name, const 
 }
 
 Status ComSpreadsheet::printOut() {
+    // A print given up meanwhile is not sent: the failure closes the file without saving
+    // and quits the application.
+    if (Cancellation::currentCancelled())
+        return Error{u"Печать отменена."_s};
     return toStatus(m_excel.printOut());
 }
 

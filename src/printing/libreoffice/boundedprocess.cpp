@@ -1,5 +1,6 @@
 #include "printing/libreoffice/boundedprocess.h"
 
+#include "common/cancellation.h"
 #include "common/fileerror.h"
 
 #include <QDeadlineTimer>
@@ -53,6 +54,12 @@ qint64 processGroupOf(qint64 pid) {
     return groupOfLiveProcess(QString::number(pid));
 }
 
+void killProcessGroup(qint64 groupId) {
+    if (groupId != ::getpgrp()) {
+        killGroup(groupId);
+    }
+}
+
 bool endProcessGroup(qint64 groupId, std::chrono::milliseconds limit) {
     if (groupId <= 1 || groupId == ::getpgrp()) {
         return false;
@@ -91,12 +98,20 @@ void killGroup(qint64) {}
 bool processGroupAlive(qint64) {
     return false;
 }
+
+void killProcessGroup(qint64) {}
 #endif
 
 ProcessOutcome runBounded(const QString& program, const QStringList& arguments,
                           const QProcessEnvironment& environment,
                           std::chrono::milliseconds timeLimit) {
     ProcessOutcome outcome;
+    if (Cancellation::currentCancelled()) {
+        // The print was given up: nothing more is started for it.
+        outcome.kind = ProcessOutcome::Kind::FailedToStart;
+        outcome.startError = u"печать отменена"_s;
+        return outcome;
+    }
     QProcess process;
     process.setProgram(program);
     process.setArguments(arguments);
@@ -116,10 +131,15 @@ ProcessOutcome runBounded(const QString& program, const QStringList& arguments,
         return outcome;
     }
     const qint64 groupId = process.processId();
+    // Giving up the print from another thread ends the program and all it started; the
+    // wait below then sees it end.
+    const Cancellation::StopAction stopOnCancel([groupId] { killProcessGroup(groupId); });
 
     const QDeadlineTimer deadline(timeLimit);
     bool finished = false;
-    while (!finished && !deadline.hasExpired()) {
+    // A print given up is also seen here, where no process group can be killed from
+    // another thread (Windows): the program is then ended as at the time limit.
+    while (!finished && !deadline.hasExpired() && !Cancellation::currentCancelled()) {
         const qint64 left = deadline.remainingTime();
         finished = process.waitForFinished(static_cast<int>(qMin<qint64>(left, 200)));
         outcome.output += process.readAll();

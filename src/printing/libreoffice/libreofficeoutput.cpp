@@ -1,5 +1,6 @@
 #include "printing/libreoffice/libreofficeoutput.h"
 
+#include "common/cancellation.h"
 #include "common/fileerror.h"
 #include "common/platform.h"
 #include "printing/libreoffice/boundedprocess.h"
@@ -156,6 +157,9 @@ Status LibreOfficeOutput::print(const QString& path) {
     if (Status printer = checkDefaultPrinter(); !printer) {
         return printer;
     }
+    if (Cancellation::currentCancelled()) {
+        return Error{WarmOffice::cancelledMessage()};
+    }
     if (m_settings.warm) {
         if (std::optional<Status> printed =
                 m_settings.warm->print(office, m_settings.environment, file.absoluteFilePath())) {
@@ -224,6 +228,10 @@ Result<qint64> LibreOfficeOutput::startPreview(const QString& path) {
         return Error{prepared.error()};
     }
 
+    if (Cancellation::currentCancelled()) {
+        QDir(profile.path()).removeRecursively();
+        return Error{u"Просмотр отменён."_s};
+    }
     QProcess process;
     process.setProgram(office);
     process.setArguments(

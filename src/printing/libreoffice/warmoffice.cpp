@@ -1,5 +1,6 @@
 #include "printing/libreoffice/warmoffice.h"
 
+#include "common/cancellation.h"
 #include "printing/libreoffice/boundedprocess.h"
 #include "printing/libreoffice/unoclient.h"
 
@@ -206,6 +207,8 @@ WarmOffice::Attempt WarmOffice::printOnce(const QString& path) {
     const auto limit =
         m_settings.callLimit + (m_connected ? std::chrono::milliseconds(0) : m_settings.startLimit);
     Watchdog watchdog(limit, [group] { endProcessGroup(group, groupEndLimit); });
+    // A print given up from another thread ends the office, which frees the wait below.
+    const Cancellation::StopAction stopOnCancel([group] { killProcessGroup(group); });
     while (!m_connected) {
         std::string error;
         if (m_client->connect(m_pipe.toStdString(), error)) {
@@ -270,6 +273,10 @@ QString WarmOffice::messageFor(const Attempt& attempt, const QString& path) cons
     return {};
 }
 
+QString WarmOffice::cancelledMessage() {
+    return u"Печать отменена."_s;
+}
+
 std::optional<Status> WarmOffice::print(const QString& officePath,
                                         const QProcessEnvironment& environment,
                                         const QString& path) {
@@ -285,6 +292,11 @@ std::optional<Status> WarmOffice::print(const QString& officePath,
     int notReached = 0;
     // The office in place first; when it has died or hangs, one fresh office.
     for (int round = 0; round < 2; ++round) {
+        if (Cancellation::currentCancelled()) {
+            // Given up: the office it ended is not replaced for this print.
+            stop();
+            return Status{Error{cancelledMessage()}};
+        }
         if (!running() && !start(officePath, environment)) {
             last = {Outcome::NotReached, {}};
             ++notReached;

@@ -56,6 +56,10 @@ public:
     std::optional<Status> print(const QString& officePath, const QProcessEnvironment& environment,
                                 const QString& path);
 
+    // What print() gives when the print was given up (common/cancellation.h): the office
+    // is ended then and started afresh by the next print.
+    static QString cancelledMessage();
+
     // The process group of the running office (0 when there is none), for tests and
     // measurements.
     qint64 processGroup() const;
