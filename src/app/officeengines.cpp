@@ -1,6 +1,6 @@
 #include "app/officeengines.h"
 
-#include "printing/com/enginechoice.h"
+#include "printing/enginechoice.h"
 #include "printing/libreoffice/libreofficeoutput.h"
 #include "printing/libreoffice/privatefolder.h"
 #include "printing/ooxml/ooxmlengine.h"

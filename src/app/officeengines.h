@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/programdir.h"
-#include "printing/office.h"
+#include "printing/office/office.h"
 
 #include <memory>
 

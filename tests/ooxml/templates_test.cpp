@@ -1,7 +1,7 @@
 // Our own templates, filled through the engine as the print operations fill them and
 // read back cell by cell from the filled copy.
 #include "ooxmlfixtures.h"
-#include "printing/office.h"
+#include "printing/office/office.h"
 #include "printing/ooxml/ooxmlengine.h"
 #include "printing/ooxml/package.h"
 #include "printing/ooxml/worddocument.h"

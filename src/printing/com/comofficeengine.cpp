@@ -3,7 +3,7 @@
 #include "printing/com/comapplication.h"
 #include "printing/com/comspreadsheet.h"
 #include "printing/com/comwordprocessor.h"
-#include "printing/com/enginechoice.h"
+#include "printing/enginechoice.h"
 
 #include <QDir>
 #include <QFile>

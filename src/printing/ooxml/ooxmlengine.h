@@ -1,7 +1,7 @@
 #pragma once
 
-#include "printing/documentoutput.h"
-#include "printing/office.h"
+#include "printing/office/documentoutput.h"
+#include "printing/office/office.h"
 
 #include <QString>
 #include <QStringList>
