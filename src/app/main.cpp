@@ -72,7 +72,6 @@ int main(int argc, char* argv[]) {
         window.activateWindow();
     });
     QtPrompter prompter(&window);
-    OfficeEngines::removeStaleCopies();
     OfficeEngines engines;
     OfficePrintHandler printer(engines.engine(), prompter, dir);
     // The main window comes up first, so that a message about a missing data file stands

@@ -21,24 +21,6 @@ QList<Menu> mainMenu() {
     };
 }
 
-QString windowName(WindowId id) {
-    switch (id) {
-    case WindowId::Form5:
-        return u"Form5"_s;
-    case WindowId::Form4:
-        return u"Form4"_s;
-    case WindowId::Form1:
-        return u"Form1"_s;
-    case WindowId::Form2:
-        return u"Form2"_s;
-    case WindowId::Form3:
-        return u"Form3"_s;
-    case WindowId::Form7:
-        return u"Form7"_s;
-    }
-    return {};
-}
-
 WindowPlacement placementOf(WindowId id) {
     switch (id) {
     case WindowId::Form5:

@@ -31,6 +31,7 @@ struct OfficeEngines::Parts {
     std::unique_ptr<OfficeEngine> chosen;
 
     Parts() {
+        folder.removeStale(QDateTime::currentDateTime());
         // A folder that cannot be created shows up as the engine's own failure at print time.
         (void)folder.create();
         auto libreOfficeFound = [this] { return !libreOffice.findLibreOffice().isEmpty(); };
@@ -59,10 +60,6 @@ void OfficeEngines::prewarm() {
 
 OfficeEngine& OfficeEngines::engine() {
     return *m_parts->chosen;
-}
-
-void OfficeEngines::removeStaleCopies() {
-    PrivateFolder::ofUser().removeStale(QDateTime::currentDateTime());
 }
 
 } // namespace kvitor

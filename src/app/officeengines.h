@@ -10,7 +10,9 @@ namespace kvitor {
 // The office engines the program prints with, alive as long as the main window. On
 // Windows Word and Excel through COM where they are installed; everywhere the built-in
 // engine, which fills the templates itself and prints and shows the filled copy through
-// LibreOffice; where neither can print, a message saying what to install.
+// LibreOffice; where neither can print, a message saying what to install. Made at start,
+// they first clear the user's private folder of what earlier runs left and nothing shows
+// any more (PrivateFolder::removeStale()).
 class OfficeEngines {
 public:
     OfficeEngines();
@@ -24,9 +26,6 @@ public:
     // Starts the office the built-in engine prints through in the background, so that the
     // first press finds it ready; returns at once. Called as a tax form window opens.
     void prewarm();
-
-    // Removes filled copies and preview profiles of earlier runs that nothing shows any more.
-    static void removeStaleCopies();
 
 private:
     struct Parts;

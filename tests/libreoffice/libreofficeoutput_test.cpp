@@ -1,5 +1,6 @@
 #include "printing/libreoffice/boundedprocess.h"
 #include "printing/libreoffice/libreofficeoutput.h"
+#include "qtprinters.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,10 +12,6 @@
 #include <ostream>
 
 using namespace Qt::Literals::StringLiterals;
-
-void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
 using namespace std::chrono_literals;
 
 namespace kvitor {

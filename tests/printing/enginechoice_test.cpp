@@ -1,15 +1,9 @@
 #include "printing/enginechoice.h"
+#include "qtprinters.h"
 
 #include <gtest/gtest.h>
 #include <ostream>
 #include <vector>
-
-QT_BEGIN_NAMESPACE
-// Failure messages show the text rather than its bytes.
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << s.toStdString();
-}
-QT_END_NAMESPACE
 
 namespace kvitor {
 namespace {
