@@ -1,6 +1,7 @@
 #include "printing/ooxml/ooxmlengine.h"
 
 #include "common/fileerror.h"
+#include "printing/office/logging.h"
 #include "printing/ooxml/package.h"
 #include "printing/ooxml/worddocument.h"
 #include "printing/ooxml/workbook.h"
@@ -48,6 +49,7 @@ Result<ooxml::Package> readTemplate(const QString& path, const QString& privateD
                                     const QString& extension, DocumentOutput& output) {
     const QString shown = QDir::toNativeSeparators(path);
     auto failure = [&](const QString& reason) {
+        qCWarning(lcOffice).noquote() << "template" << shown << "refused:" << reason;
         return Error{u"Не удалось открыть шаблон «%1»: %2."_s.arg(shown, reason)};
     };
 
@@ -106,6 +108,8 @@ Error damagedTemplate(const QString& reason) {
 
 // The failure of a template that was read but could not be taken as a document.
 Error unreadableTemplate(const QString& path, const QString& reason) {
+    qCWarning(lcOffice).noquote() << "template" << QDir::toNativeSeparators(path)
+                                  << "refused:" << reason;
     return Error{
         u"Не удалось открыть шаблон «%1»: %2."_s.arg(QDir::toNativeSeparators(path), reason)};
 }
