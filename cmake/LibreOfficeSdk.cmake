@@ -52,7 +52,8 @@ function(kvitor_add_uno_module name)
     add_dependencies(${name} ${name}_uno_headers)
     target_include_directories(${name} SYSTEM PRIVATE
         "${out}" "${LIBREOFFICE_INCLUDE_DIR}" "${LIBREOFFICE_ARCH_INCLUDE_DIR}")
-    target_include_directories(${name} PRIVATE "${CMAKE_SOURCE_DIR}/src")
+    # Its own header only: the module knows nothing else of the program.
+    kvitor_export_headers(${name} PRIVATE ${ARG_SOURCES})
     target_compile_definitions(${name} PRIVATE LINUX UNX CPPU_ENV=gcc3)
     target_link_libraries(${name} PRIVATE
         ${LIBREOFFICE_UNO_CPPUHELPERGCC3_LIBRARY} ${LIBREOFFICE_UNO_CPPU_LIBRARY}

@@ -74,7 +74,6 @@ int main(int argc, char* argv[]) {
         window.activateWindow();
     });
     QtPrompter prompter(&window);
-    OfficeEngines::removeStaleCopies();
     OfficeEngines engines;
     // Prints run on a worker thread of their own; their messages come back to this one.
     RelayPrompter printPrompter(prompter);

@@ -21,24 +21,6 @@ QList<Menu> mainMenu() {
     };
 }
 
-QString windowName(WindowId id) {
-    switch (id) {
-    case WindowId::CurrentTaxForm:
-        return u"Form5"_s;
-    case WindowId::OldTaxForm:
-        return u"Form4"_s;
-    case WindowId::Banks:
-        return u"Form1"_s;
-    case WindowId::Recipients:
-        return u"Form2"_s;
-    case WindowId::PaymentTypes:
-        return u"Form3"_s;
-    case WindowId::About:
-        return u"Form7"_s;
-    }
-    return {};
-}
-
 WindowPlacement placementOf(WindowId id) {
     switch (id) {
     case WindowId::CurrentTaxForm:

@@ -46,9 +46,6 @@ struct Menu {
 // shortcut, a check mark or a disabled state.
 QList<Menu> mainMenu();
 
-// The object name of a window: "Form5" and so on.
-QString windowName(WindowId id);
-
 // Where a window stands when it opens: maximised in the workspace, or with its top
 // left corner at a point in twips from the top left of the workspace.
 struct WindowPlacement {

@@ -1,6 +1,6 @@
 #include "app/officeengines.h"
 
-#include "printing/com/enginechoice.h"
+#include "printing/enginechoice.h"
 #include "printing/libreoffice/libreofficeoutput.h"
 #include "printing/libreoffice/privatefolder.h"
 #include "printing/ooxml/ooxmlengine.h"
@@ -31,6 +31,7 @@ struct OfficeEngines::Parts {
     std::unique_ptr<OfficeEngine> chosen;
 
     Parts() {
+        folder.removeStale(QDateTime::currentDateTime());
         // A folder that cannot be created shows up as the engine's own failure at print time.
         (void)folder.create();
         auto libreOfficeFound = [this] { return !libreOffice.findLibreOffice().isEmpty(); };
@@ -67,10 +68,6 @@ std::shared_ptr<void> OfficeEngines::prepareThread() {
 
 OfficeEngine& OfficeEngines::engine() {
     return *m_parts->chosen;
-}
-
-void OfficeEngines::removeStaleCopies() {
-    PrivateFolder::ofUser().removeStale(QDateTime::currentDateTime());
 }
 
 } // namespace kvitor

@@ -26,7 +26,8 @@ public:
     bool ok() const { return m_value.has_value(); }
     explicit operator bool() const { return ok(); }
 
-    // The value of a success; asking a failure for its value is a fault of the caller.
+    // The value of a success. Asking a failure for its value is a fault of the caller and
+    // ends the program in every build, rather than reading a value that is not there.
     const T& value() const& { return checked(); }
     T& value() & { return checked(); }
     T&& value() && { return std::move(checked()); }
@@ -38,11 +39,13 @@ public:
 
 private:
     const T& checked() const {
-        Q_ASSERT_X(m_value.has_value(), "Result::value", "the operation failed");
+        if (!m_value.has_value()) [[unlikely]]
+            qFatal("Result::value() on a failed operation");
         return *m_value;
     }
     T& checked() {
-        Q_ASSERT_X(m_value.has_value(), "Result::value", "the operation failed");
+        if (!m_value.has_value()) [[unlikely]]
+            qFatal("Result::value() on a failed operation");
         return *m_value;
     }
 

@@ -1,5 +1,6 @@
 #include "printing/printoperations.h"
 
+#include "printing/logging.h"
 #include "printing/printchecks.h"
 #include "printing/printvalues.h"
 #include "printing/qrplacement.h"
@@ -66,6 +67,8 @@ void OfficePrintHandler::print(const PrintRequest& request) {
             problems.append(boxProblems(*rows, values, templateName));
     }
     if (!problems.isEmpty()) {
+        qCInfo(lcPrinting) << logName(button) << "refused before starting:" << problems.size()
+                           << "problem(s)";
         m_prompter.error(errorCaption, refusalMessage(problems));
         return;
     }
@@ -91,8 +94,12 @@ void OfficePrintHandler::print(const PrintRequest& request) {
         break;
     }
     }
-    if (!printed)
+    if (!printed) {
+        qCWarning(lcPrinting) << logName(button) << "failed";
         m_prompter.error(errorCaption, printed.error());
+    } else {
+        qCDebug(lcPrinting) << logName(button) << "finished";
+    }
 }
 
 } // namespace kvitor

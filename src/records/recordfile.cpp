@@ -2,6 +2,7 @@
 
 #include "common/fileerror.h"
 #include "records/cp1251.h"
+#include "records/logging.h"
 
 #include <QCryptographicHash>
 #include <QDateTime>
@@ -28,6 +29,14 @@ namespace {
 const QByteArray crlf = QByteArrayLiteral("\r\n");
 
 enum class Action { Read, Append, Rewrite };
+
+// "append to bank.pd4" and so on, for the log.
+QString logged(Action action, const QString& path) {
+    const char* verb = action == Action::Read     ? "read "
+                       : action == Action::Append ? "append to "
+                                                  : "rewrite of ";
+    return QLatin1StringView(verb) + QDir::toNativeSeparators(path);
+}
 
 // Why the file at path could not be used, in words a user can act on. systemError is
 // errno as taken right after the failing call; what it cannot tell (which of file and
@@ -99,6 +108,9 @@ Error withReason(Action action, const QString& path, const QString& reason) {
 }
 
 Error failure(Action action, const QString& path, int systemError, const QFileDevice* device) {
+    qCWarning(lcRecords).noquote().nospace()
+        << logged(action, path) << " failed, file unchanged: system error " << systemError << " ("
+        << std::strerror(systemError) << "), file error " << (device ? int(device->error()) : 0);
     return withReason(action, path, explainFailure(action, path, systemError, device));
 }
 
@@ -189,6 +201,12 @@ constexpr qsizetype pieceSize = 64 * 1024;
 const QString notRegular = u"на месте файла находится не обычный файл, а именованный канал или "
                            u"устройство; программа читает и пишет только обычные файлы"_s;
 
+Error refusedNotRegular(Action action, const QString& path) {
+    qCWarning(lcRecords).noquote() << logged(action, path)
+                                   << "refused: a named pipe or a device, not a regular file";
+    return withReason(action, path, notRegular);
+}
+
 // Opens the file at path for reading when it is a regular file: true when it is open,
 // false when there is no file. A named pipe is opened without waiting for a writer and
 // then refused, as is a device, so that nothing blocks or reads without end.
@@ -217,7 +235,7 @@ Result<bool> openRegular(Action action, const QString& path, QFile& file) {
             return failure(action, path, EISDIR, nullptr);
         if (status.st_mode == 0)
             return failure(action, path, code, nullptr);
-        return withReason(action, path, notRegular);
+        return refusedNotRegular(action, path);
     }
     // A regular file never blocks; reads go on as usual.
     const int flags = ::fcntl(fd, F_GETFL);
@@ -231,7 +249,7 @@ Result<bool> openRegular(Action action, const QString& path, QFile& file) {
     return true;
 #else
     if (seen && !info.isFile())
-        return withReason(action, path, notRegular);
+        return refusedNotRegular(action, path);
     errno = 0;
     if (!file.open(QIODevice::ReadOnly)) {
         const int code = errno;
@@ -300,6 +318,8 @@ FileStamp stampOfWritten(const QString& path, QByteArrayView bytes) {
 }
 
 WriteResult changedSinceRead(Action action, const QString& path) {
+    qCInfo(lcRecords).noquote() << logged(action, path)
+                                << "refused: the file changed since it was read; nothing written";
     const QString name = fileNameOf(path);
     const QString why = u"файл изменился с тех пор, как окно его прочитало (его изменила другая "
                         u"программа или другая копия Квитора)"_s;
@@ -335,8 +355,10 @@ Result<FileLines> readAll(const QString& path) {
     const Result<bool> opened = openRegular(Action::Read, path, file);
     if (!opened)
         return Error{opened.error()};
-    if (!*opened)
+    if (!*opened) {
+        qCDebug(lcRecords).noquote().nospace() << logged(Action::Read, path) << ": no such file";
         return FileLines{};
+    }
     // Read in pieces, each cut into lines at once: the whole file is never held as
     // bytes beside its text. A line cut by the end of a piece waits for the next one.
     FileLines result{true, {}, {}, {}};
@@ -370,6 +392,8 @@ Result<FileLines> readAll(const QString& path) {
     result.form = scanner.finish();
     if (result.form.isUtf8())
         decodeAsUtf8(result.lines);
+    qCDebug(lcRecords).noquote().nospace() << logged(Action::Read, path) << ": " << total
+                                           << " bytes, " << result.lines.size() << " lines";
     return result;
 }
 
@@ -406,13 +430,26 @@ Status replaceFile(Action action, const QString& path, const QFileInfo& info,
 
 namespace {
 
+WriteResult refusedLine(Action action, const QString& path, const QString& fault) {
+    qCInfo(lcRecords).noquote() << logged(action, path)
+                                << "refused before writing: a line holds a line break or a "
+                                   "character outside Windows-1251";
+    return failedWrite(withReason(action, path, fault).message);
+}
+
+WriteResult writtenNow(Action action, const QString& path, const QByteArray& bytes) {
+    qCDebug(lcRecords).noquote().nospace()
+        << logged(action, path) << ": " << bytes.size() << " bytes written";
+    return WriteResult::written(stampOfWritten(path, bytes));
+}
+
 // appendLine() and rewriteAll(), with the check against the stamp when one is given.
 WriteResult append(const QString& path, const QString& line, const FileStamp* expected) {
     QByteArray lineBytes;
     lineBytes.reserve(line.size() + 2);
     const QString fault = appendLineBytes(line, 0, lineBytes);
     if (!fault.isEmpty())
-        return failedWrite(withReason(Action::Append, path, fault).message);
+        return refusedLine(Action::Append, path, fault);
 
     // Not written in place: a kill in the middle of a write may cut it short, and the
     // rest of the line would then be lost and the next one run into it. The old content
@@ -430,7 +467,7 @@ WriteResult append(const QString& path, const QString& line, const FileStamp* ex
     const Status replaced = replaceFile(Action::Append, path, QFileInfo(path), bytes);
     if (!replaced)
         return failedWrite(replaced.error());
-    return WriteResult::written(stampOfWritten(path, bytes));
+    return writtenNow(Action::Append, path, bytes);
 }
 
 WriteResult rewrite(const QString& path, const QStringList& lines, const FileStamp* expected) {
@@ -439,7 +476,7 @@ WriteResult rewrite(const QString& path, const QStringList& lines, const FileSta
         return failedWrite(failure(Action::Rewrite, path, EISDIR, nullptr).message);
     const Result<QByteArray> bytes = encodeLines(lines);
     if (!bytes)
-        return failedWrite(withReason(Action::Rewrite, path, bytes.error()).message);
+        return refusedLine(Action::Rewrite, path, bytes.error());
     if (expected != nullptr) {
         const Result<CurrentFile> current = readCurrent(Action::Rewrite, path, false);
         if (!current)
@@ -448,12 +485,12 @@ WriteResult rewrite(const QString& path, const QStringList& lines, const FileSta
             return changedSinceRead(Action::Rewrite, path);
     } else if (info.exists() && !info.isFile()) {
         // The replace would put a regular file in place of the pipe or device.
-        return failedWrite(withReason(Action::Rewrite, path, notRegular).message);
+        return failedWrite(refusedNotRegular(Action::Rewrite, path).message);
     }
     const Status replaced = replaceFile(Action::Rewrite, path, info, *bytes);
     if (!replaced)
         return failedWrite(replaced.error());
-    return WriteResult::written(stampOfWritten(path, *bytes));
+    return writtenNow(Action::Rewrite, path, *bytes);
 }
 
 Status statusOf(const WriteResult& result) {

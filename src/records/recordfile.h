@@ -9,10 +9,14 @@
 #include <QStringList>
 
 // Record files: Windows-1251 text, one record per line, every line ended by CR LF.
-// Each operation opens its file, does its work and closes it before it returns.
-// Only regular files are read or written: a named pipe or a device in a file's place
-// (which could block a read for ever or swallow a write) is refused with a message, and
-// is opened without waiting for a writer on the other end.
+// Each operation opens and closes its file. Only regular files are read or written; a
+// named pipe or a device in a file's place is refused with a message, without waiting.
+//
+// Writes never tear: the new content goes to a temporary file beside the old one, is
+// flushed and renamed over it, so a kill, a crash or a full disk leaves the old file whole.
+// Every failure leaves the file as it was and returns a message naming the file. A line
+// holding CR, LF or a character Windows-1251 cannot hold is refused before anything is
+// written.
 namespace kvitor {
 
 // What a file was when it was read: a write that is given the stamp writes only while
@@ -72,15 +76,8 @@ private:
     FileStamp m_stamp;
 };
 
-// Adds the line and CR LF at the end of the file, creating the file when it is
-// missing. A file whose last line lacks its CR LF (edited by hand) gets the CR LF first,
-// so the new record never runs into the old one. The old content and the new line
-// replace the file in one atomic step, as in rewriteAll(): a kill or a crash leaves the
-// file with or without the whole line, never with part of it (a write in place can be
-// cut short). Every failure leaves the file as it was and is returned with a message
-// naming the file. Refuses a line that holds CR, LF or a character that Windows-1251
-// cannot hold, before anything is written. Anything but a regular file in the file's
-// place is refused.
+// Adds the line and CR LF at the end of the file, creating the file when it is missing;
+// a last line without its CR LF (edited by hand) gets one first.
 Status appendLine(const QString& path, const QString& line);
 // The same, once the file is found to be still as `expected` says (a missing file: still
 // missing); otherwise nothing is written and the result is FileChanged. The windows
@@ -88,18 +85,9 @@ Status appendLine(const QString& path, const QString& line);
 WriteResult appendLine(const QString& path, const QString& line, const FileStamp& expected);
 
 // Replaces the file by the lines, each ended by CR LF; an empty list gives one empty
-// line (the two bytes CR LF). The new content is written to a temporary file beside
-// the old one, flushed to disk and renamed over it: whatever happens meanwhile, the
-// file holds either its old content or the new one, and every failure, including a
-// folder that does not allow the temporary file, leaves it as it was and is returned.
-// A read-only file is refused rather than replaced. Refuses lines as appendLine() does.
-//
-// Leftovers: where the system allows it (Linux), the temporary file has no name until
-// it is complete, so a kill leaves nothing behind. Elsewhere, or when the kill falls
-// just while it is named, the temporary file stays beside the record file, named after
-// it with a dot and six random characters ("bank.pd4.Ab12Cd"). Nothing reads it, and the
-// program does not remove it: deleting files by a pattern of names could delete one that
-// is not ours, and a leftover costs only disk space. The user may delete it.
+// line. A read-only file is refused rather than replaced. A kill can leave the temporary
+// file beside it ("bank.pd4.Ab12Cd", never on Linux, where it is nameless until complete);
+// nothing reads it and the program never deletes files by a pattern of names.
 Status rewriteAll(const QString& path, const QStringList& lines);
 // The same, once the file is found to be still as `expected` says, as appendLine() does.
 WriteResult rewriteAll(const QString& path, const QStringList& lines, const FileStamp& expected);

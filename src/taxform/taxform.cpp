@@ -4,7 +4,7 @@
 #include "records/paymentrecord.h"
 #include "records/recordfile.h"
 #include "records/recordline.h"
-#include "taxform/amount.h"
+#include "common/amount.h"
 
 #include <optional>
 

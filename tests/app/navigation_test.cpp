@@ -26,6 +26,17 @@ bool isTaxForm(WindowId id) {
     return id == WindowId::CurrentTaxForm || id == WindowId::OldTaxForm;
 }
 
+// How the calls and failures name a window.
+QString windowName(WindowId id) {
+    static const QString names[] = {u"Form5"_s, u"Form4"_s, u"Form1"_s,
+                                    u"Form2"_s, u"Form3"_s, u"Form7"_s};
+    for (std::size_t i = 0; i < std::size(allWindows); ++i) {
+        if (allWindows[i] == id)
+            return names[i];
+    }
+    return u"?"_s;
+}
+
 // Keeps the set of open windows and writes down every call, as "open Form5". A call
 // that the host's contract does not allow (opening an open window, closing or raising
 // one that is not open) fails the test.

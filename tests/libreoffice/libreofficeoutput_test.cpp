@@ -1,10 +1,12 @@
 #include "common/cancellation.h"
 #include "printing/libreoffice/boundedprocess.h"
 #include "printing/libreoffice/libreofficeoutput.h"
+#include "qtprinters.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 
 #include <csignal>
@@ -13,10 +15,6 @@
 #include <thread>
 
 using namespace Qt::Literals::StringLiterals;
-
-void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
 using namespace std::chrono_literals;
 
 namespace kvitor {
@@ -159,6 +157,46 @@ INSTANTIATE_TEST_SUITE_P(
                       u"source file could not be loaded"_s},
         OfficeFailure{"killedBySignal", "kill -SEGV $$", u"аварийно"_s}),
     [](const ::testing::TestParamInfo<OfficeFailure>& row) { return std::string(row.param.name); });
+
+// What the office category wrote while a test ran.
+QStringList g_officeLog;
+
+void keepOfficeMessages(QtMsgType, const QMessageLogContext& context, const QString& message) {
+    if (QLatin1StringView(context.category) == "kvitor.office"_L1)
+        g_officeLog.append(message);
+}
+
+// A failed run leaves its command line, exit code and last output line by default; a
+// successful one leaves its command line only with the category's debug switched on.
+TEST_F(StandIns, runsOfTheOfficeLeaveATrace) {
+    g_officeLog.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepOfficeMessages);
+    writeOffice("echo 'loading'; echo 'Fatal: cannot print' >&2; exit 3");
+    LibreOfficeOutput failing(settings());
+    EXPECT_FALSE(failing.print(m_document).ok());
+    const QString failed = g_officeLog.join(u'\n');
+
+    g_officeLog.clear();
+    writeOffice("exit 0");
+    LibreOfficeOutput quiet(settings());
+    EXPECT_TRUE(quiet.print(m_document).ok());
+    const QString byDefault = g_officeLog.join(u'\n');
+
+    g_officeLog.clear();
+    QLoggingCategory::setFilterRules(u"kvitor.office.debug=true"_s);
+    EXPECT_TRUE(quiet.print(m_document).ok());
+    QLoggingCategory::setFilterRules(QString());
+    qInstallMessageHandler(previous);
+    const QString switchedOn = g_officeLog.join(u'\n');
+
+    for (const QString& part : {QDir(m_bin.path()).filePath(u"soffice"_s), u"--headless"_s,
+                                m_document, u"exited with code 3"_s, u"Fatal: cannot print"_s})
+        EXPECT_TRUE(failed.contains(part)) << part.toStdString() << " in " << failed.toStdString();
+    EXPECT_FALSE(failed.contains(u"loading"_s)) << "only the last line: " << failed.toStdString();
+    EXPECT_TRUE(byDefault.isEmpty()) << byDefault.toStdString();
+    EXPECT_TRUE(switchedOn.contains(u"running"_s)) << switchedOn.toStdString();
+    EXPECT_TRUE(switchedOn.contains(m_document)) << switchedOn.toStdString();
+}
 
 bool alive(qint64 pid) {
     QFile stat(u"/proc/%1/stat"_s.arg(pid));

@@ -1,9 +1,8 @@
 #include "ooxmlfixtures.h"
-#include "printing/office.h"
+#include "printing/office/office.h"
 #include "printing/ooxml/ooxmlengine.h"
 #include "printing/ooxml/package.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,9 +10,6 @@
 
 #include <gtest/gtest.h>
 #include <memory>
-#ifndef Q_OS_WIN
-#include <sys/time.h>
-#endif
 
 using namespace Qt::Literals::StringLiterals;
 using kvitor::test::RecordingOutput;
@@ -72,7 +68,7 @@ TEST_F(EngineFixture, printsAFilledCopyAndLeavesTheTemplateAsItWas) {
     ASSERT_TRUE(app->quit().ok());
     ASSERT_TRUE(app->release().ok());
 
-    const QString copy = engine.lastFilledCopy();
+    const QString copy = output.handedPath;
     EXPECT_EQ(output.calls, QStringList{u"print "_s + copy});
     EXPECT_TRUE(insideWork(copy)) << copy.toStdString();
     EXPECT_TRUE(copy.endsWith(u"/pd4n.docx"_s));
@@ -92,7 +88,7 @@ TEST_F(EngineFixture, showsTheFilledCopyOnReleaseWhenVisible) {
     ASSERT_TRUE(app->setRange(u"b2"_s, u"'0012"_s).ok());
     EXPECT_EQ(app->range(u"B2"_s).value(), u"0012"_s);
     ASSERT_TRUE(app->release().ok());
-    const QString copy = engine.lastFilledCopy();
+    const QString copy = output.handedPath;
     EXPECT_EQ(output.calls, QStringList{u"show "_s + copy});
     EXPECT_TRUE(insideWork(copy));
     EXPECT_TRUE(QFile::exists(copy));
@@ -120,7 +116,9 @@ TEST_P(ReleaseWithoutShowing, showsNothing) {
     }
     ASSERT_TRUE(app->release().ok());
     EXPECT_TRUE(output.calls.isEmpty());
-    EXPECT_TRUE(engine.lastFilledCopy().isEmpty());
+    // No filled copy was written: the application's private folder went with it.
+    EXPECT_EQ(QDir(work.filePath(u"spool"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList());
 }
 
 INSTANTIATE_TEST_SUITE_P(Release, ReleaseWithoutShowing,
@@ -133,7 +131,7 @@ TEST_F(EngineFixture, printsOnlyTheActiveSheet) {
     ASSERT_TRUE(app->openWorkbook(path).ok());
     ASSERT_TRUE(app->activateWorksheet(u"obor"_s).ok());
     ASSERT_TRUE(app->printOut().ok());
-    const QByteArray workbook = kvitor::test::zipPart(engine.lastFilledCopy(), "xl/workbook.xml");
+    const QByteArray workbook = kvitor::test::zipPart(output.handedPath, "xl/workbook.xml");
     EXPECT_TRUE(
         workbook.contains("<sheet name=\"lic\" sheetId=\"1\" r:id=\"rId1\" state=\"hidden\"/>"))
         << workbook.constData();
@@ -204,7 +202,7 @@ TEST_F(EngineFixture, eachApplicationTakesOnlyItsOwnKindOfFile) {
     ASSERT_FALSE(cell.ok());
     EXPECT_EQ(cell.error(), u"Документ не открыт."_s);
     ASSERT_TRUE(sheetApp->printOut().ok());
-    EXPECT_TRUE(kvitor::test::zipPart(engine.lastFilledCopy(), "xl/workbook.xml").startsWith("<"));
+    EXPECT_TRUE(kvitor::test::zipPart(output.handedPath, "xl/workbook.xml").startsWith("<"));
     EXPECT_EQ(output.calls.size(), 1);
 }
 
@@ -292,7 +290,7 @@ TEST(OoxmlEngine, removesItsPrivateFoldersExceptTheOneShown) {
                 ASSERT_TRUE(app->printOut().ok());
             }
             ASSERT_TRUE(app->release().ok());
-            (preview ? shown : printed) = engine.lastFilledCopy();
+            (preview ? shown : printed) = output.handedPath;
         }
         EXPECT_NE(QFileInfo(printed).path(), QFileInfo(shown).path());
         EXPECT_TRUE(QFile::exists(printed));
@@ -301,26 +299,6 @@ TEST(OoxmlEngine, removesItsPrivateFoldersExceptTheOneShown) {
     EXPECT_TRUE(QFile::exists(shown));
 }
 
-#ifndef Q_OS_WIN
-// Folders a preview left behind go a day later, when the next engine starts; nothing
-// else in the work folder is touched. (The folders' times are set with utimes().)
-TEST(OoxmlEngine, removesPreviewFoldersOlderThanADay) {
-    QTemporaryDir work;
-    QDir dir(work.path());
-    for (const QString& name : {u"kvitor-old"_s, u"kvitor-new"_s, u"other-old"_s})
-        ASSERT_TRUE(dir.mkdir(name));
-    const QDateTime twoDaysAgo = QDateTime::currentDateTimeUtc().addDays(-2);
-    for (const QString& name : {u"kvitor-old"_s, u"other-old"_s}) {
-        const struct timeval times[2] = {{static_cast<time_t>(twoDaysAgo.toSecsSinceEpoch()), 0},
-                                         {static_cast<time_t>(twoDaysAgo.toSecsSinceEpoch()), 0}};
-        ASSERT_EQ(::utimes(QFile::encodeName(dir.filePath(name)).constData(), times), 0);
-    }
-    RecordingOutput output;
-    kvitor::OoxmlEngine engine(output, work.path());
-    EXPECT_EQ(dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot),
-              (QStringList{u"kvitor-new"_s, u"other-old"_s}));
-}
-#endif
 
 // An old binary template is converted into the private folder first; the user's file
 // stays as it was.
@@ -341,7 +319,7 @@ TEST_F(EngineFixture, convertsALegacyTemplateFirst) {
     ASSERT_TRUE(app->setCellText(1, 1, 1, u"x"_s).ok());
     ASSERT_TRUE(app->printOut().ok());
     EXPECT_EQ(read(path), legacy);
-    EXPECT_TRUE(insideWork(engine.lastFilledCopy()));
+    EXPECT_TRUE(insideWork(output.handedPath));
 
     std::unique_ptr<kvitor::Spreadsheet> book = sheet();
     output.convertedBytes = smallXlsx();

@@ -1,7 +1,7 @@
 // Our own templates, filled through the engine as the print operations fill them and
 // read back cell by cell from the filled copy.
 #include "ooxmlfixtures.h"
-#include "printing/office.h"
+#include "printing/office/office.h"
 #include "printing/ooxml/ooxmlengine.h"
 #include "printing/ooxml/package.h"
 #include "printing/ooxml/worddocument.h"
@@ -220,7 +220,7 @@ TEST(WordTemplate, isFilledWithTheWholeDocumentAndNothingElseChanges) {
     ASSERT_TRUE(app->quit().ok());
     EXPECT_EQ(fileBytes(path), original);
 
-    const QByteArray filled = fileBytes(engine.lastFilledCopy());
+    const QByteArray filled = fileBytes(output.handedPath);
     std::map<std::pair<int, int>, QString> actual = allCells(*loadWord(filled), nullptr);
     for (auto& [cell, text] : expected)
         text.replace(u"\r\n"_s, u"\r"_s);
@@ -360,7 +360,7 @@ TEST_P(SheetTemplate, isFilledCellByCellKeepingEverythingElse) {
 
     // Content: the written cells as expected, all others as in the template.
     std::unique_ptr<kvitor::ooxml::Workbook> before = loadBook(original);
-    std::unique_ptr<kvitor::ooxml::Workbook> after = loadBook(fileBytes(engine.lastFilledCopy()));
+    std::unique_ptr<kvitor::ooxml::Workbook> after = loadBook(fileBytes(output.handedPath));
     ASSERT_TRUE(before->activate(c.sheet).ok());
     ASSERT_TRUE(after->activate(c.sheet).ok());
     for (int row = 1; row <= 30; ++row) {
@@ -405,9 +405,9 @@ TEST_P(SheetTemplate, isFilledCellByCellKeepingEverythingElse) {
     const std::map<QString, unsigned> stylesBefore =
         styleOf(*templatePackage->part(sheetPart.toStdString()));
     const std::map<QString, unsigned> stylesAfter =
-        styleOf(kvitor::test::zipPart(engine.lastFilledCopy(), sheetPart.toStdString()));
+        styleOf(kvitor::test::zipPart(output.handedPath, sheetPart.toStdString()));
     const auto xfsBefore = formats(*templatePackage->part("xl/styles.xml"));
-    const auto xfsAfter = formats(kvitor::test::zipPart(engine.lastFilledCopy(), "xl/styles.xml"));
+    const auto xfsAfter = formats(kvitor::test::zipPart(output.handedPath, "xl/styles.xml"));
     ASSERT_EQ(stylesBefore.size(), stylesAfter.size())
         << "the written cells all lie inside the form";
     for (const auto& [address, style] : stylesBefore) {
@@ -420,7 +420,7 @@ TEST_P(SheetTemplate, isFilledCellByCellKeepingEverythingElse) {
             EXPECT_EQ(now, style) << address.toStdString();
         }
     }
-    const QByteArray workbook = kvitor::test::zipPart(engine.lastFilledCopy(), "xl/workbook.xml");
+    const QByteArray workbook = kvitor::test::zipPart(output.handedPath, "xl/workbook.xml");
     EXPECT_TRUE(workbook.contains(
         c.sheet == u"lic" ? "name=\"obor\" sheetId=\"2\" r:id=\"rId2\" state=\"hidden\""
                           : "name=\"lic\" sheetId=\"1\" r:id=\"rId1\" state=\"hidden\""))

@@ -1,5 +1,5 @@
 #include "common/cancellation.h"
-#include "printing/documentoutput.h"
+#include "printing/office/documentoutput.h"
 #include "printing/fake/recordingoffice.h"
 #include "printing/ooxml/ooxmlengine.h"
 #include "printing/printoperations.h"

@@ -1,4 +1,4 @@
-#include "qstringprinter.h"
+#include "qtprinters.h"
 #include "recordingprinter.h"
 #include "records/cp1251.h"
 #include "scriptedprompter.h"

@@ -2,6 +2,7 @@
 
 #include "common/cancellation.h"
 #include "common/fileerror.h"
+#include "printing/office/logging.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -18,6 +19,43 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace kvitor {
+
+namespace {
+
+// The last line the program wrote, for the log.
+QString lastLineOf(const QByteArray& output) {
+    const QList<QByteArray> lines = output.trimmed().split('\n');
+    return QString::fromLocal8Bit(lines.isEmpty() ? QByteArray() : lines.last().trimmed());
+}
+
+void logOutcome(const QString& program, const QStringList& arguments,
+                const ProcessOutcome& outcome) {
+    const QString last = lastLineOf(outcome.output);
+    switch (outcome.kind) {
+    case ProcessOutcome::Kind::Finished:
+        if (outcome.exitCode == 0) {
+            qCDebug(lcOffice).noquote() << program << "exited with code 0; last output:" << last;
+            return;
+        }
+        qCWarning(lcOffice).noquote() << program << arguments.join(u' ') << "exited with code"
+                                      << outcome.exitCode << "; last output:" << last;
+        return;
+    case ProcessOutcome::Kind::FailedToStart:
+        qCWarning(lcOffice).noquote() << program << "did not start:" << outcome.startError;
+        return;
+    case ProcessOutcome::Kind::Crashed:
+        qCWarning(lcOffice).noquote() << program << arguments.join(u' ')
+                                      << "crashed; last output:" << last;
+        return;
+    case ProcessOutcome::Kind::TimedOut:
+        qCWarning(lcOffice).noquote() << program << arguments.join(u' ')
+                                      << "ran past its time limit and was killed; last output:"
+                                      << last;
+        return;
+    }
+}
+
+} // namespace
 
 #ifndef Q_OS_WIN
 namespace {
@@ -124,10 +162,12 @@ ProcessOutcome runBounded(const QString& program, const QStringList& arguments,
     process.setChildProcessModifier([] { ::setsid(); });
 #endif
 
+    qCDebug(lcOffice).noquote() << "running" << program << arguments.join(u' ');
     process.start();
     if (!process.waitForStarted()) {
         outcome.kind = ProcessOutcome::Kind::FailedToStart;
         outcome.startError = describeProcessError(process.error());
+        logOutcome(program, arguments, outcome);
         return outcome;
     }
     const qint64 groupId = process.processId();
@@ -167,6 +207,7 @@ ProcessOutcome runBounded(const QString& program, const QStringList& arguments,
     while (processGroupAlive(groupId) && !cleanup.hasExpired()) {
         QThread::msleep(20);
     }
+    logOutcome(program, arguments, outcome);
     return outcome;
 }
 

@@ -5,6 +5,7 @@
 #include "common/platform.h"
 #include "printing/libreoffice/boundedprocess.h"
 #include "printing/libreoffice/previewprofile.h"
+#include "printing/office/logging.h"
 
 #include <QDir>
 #include <QFile>
@@ -240,8 +241,11 @@ Result<qint64> LibreOfficeOutput::startPreview(const QString& path) {
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
+    qCDebug(lcOffice).noquote() << "starting the preview" << office << process.arguments().join(u' ');
     qint64 pid = 0;
     if (!process.startDetached(&pid)) {
+        qCWarning(lcOffice).noquote() << "the preview" << office
+                                      << "did not start:" << process.errorString();
         QDir(profile.path()).removeRecursively();
         return Error{u"Не удалось запустить LibreOffice для просмотра (%1)."_s.arg(
             describeProcessError(process.error()))};

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "printing/documentoutput.h"
+#include "printing/office/documentoutput.h"
 #include "printing/libreoffice/privatefolder.h"
 #include "printing/libreoffice/warmoffice.h"
 

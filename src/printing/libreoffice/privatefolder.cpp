@@ -1,14 +1,10 @@
 #include "printing/libreoffice/privatefolder.h"
 
-#include "common/fileerror.h"
-
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 
-#include <cerrno>
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
@@ -108,21 +104,6 @@ Status PrivateFolder::create() const {
         }
     }
     return {};
-}
-
-Result<QString> PrivateFolder::newFilledCopy(const QString& extension) const {
-    if (Status made = create(); !made) {
-        return Error{made.error()};
-    }
-    QTemporaryFile file(QDir(filledCopies()).filePath(u"kvitor-XXXXXX."_s + extension));
-    file.setAutoRemove(false);
-    if (!file.open()) {
-        const int systemError = errno;
-        return Error{u"Не удалось создать файл для заполненного бланка в папке %1: %2"_s.arg(
-            QDir::toNativeSeparators(filledCopies()),
-            describeFileFailure(fileFailureAt(filledCopies(), systemError, &file)))};
-    }
-    return QFileInfo(file.fileName()).absoluteFilePath();
 }
 
 void PrivateFolder::removeStale(const QDateTime& now, std::chrono::seconds maxAge) const {

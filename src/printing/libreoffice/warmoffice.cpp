@@ -3,6 +3,7 @@
 #include "common/cancellation.h"
 #include "printing/libreoffice/boundedprocess.h"
 #include "printing/libreoffice/unoclient.h"
+#include "printing/office/logging.h"
 
 #include <QCoreApplication>
 #include <QDir>
@@ -161,8 +162,12 @@ bool WarmOffice::start(const QString& officePath, const QProcessEnvironment& env
     process.setStandardErrorFile(QProcess::nullDevice());
     // Detached: the office runs in a session of its own, whose group holds the launcher,
     // oosplash and soffice.bin; ending that group ends the whole office.
+    qCDebug(lcOffice).noquote() << "starting the warm office" << officePath
+                                << process.arguments().join(u' ');
     qint64 pid = 0;
     if (!process.startDetached(&pid)) {
+        qCWarning(lcOffice).noquote() << "the warm office" << officePath
+                                      << "did not start:" << process.errorString();
         return false;
     }
     const qint64 group = processGroupOf(pid);
@@ -303,6 +308,9 @@ std::optional<Status> WarmOffice::print(const QString& officePath,
             continue;
         }
         last = printOnce(path);
+        qCDebug(lcOffice).noquote() << "warm office print of" << QDir::toNativeSeparators(path)
+                                    << "round" << round << "outcome" << int(last.outcome)
+                                    << last.detail;
         switch (last.outcome) {
         case Outcome::Printed:
             if (!m_connected) {
@@ -311,6 +319,9 @@ std::optional<Status> WarmOffice::print(const QString& officePath,
             return Status{};
         case Outcome::LoadFailed:
         case Outcome::PrintFailed:
+            qCWarning(lcOffice).noquote()
+                << "warm office print of" << QDir::toNativeSeparators(path) << "failed, outcome"
+                << int(last.outcome) << ":" << last.detail;
             // A fresh office would fail alike: the file or the printer is at fault.
             return Status{Error{messageFor(last, path)}};
         case Outcome::NotReached:
@@ -324,9 +335,13 @@ std::optional<Status> WarmOffice::print(const QString& officePath,
     }
     if (notReached == 2) {
         // No office ever answered on its pipe: UNO does not work with this LibreOffice.
+        qCInfo(lcOffice) << "no warm office answered on its pipe; printing starts one office a press";
         m_usable = false;
         return std::nullopt;
     }
+    qCWarning(lcOffice).noquote() << "warm office print of" << QDir::toNativeSeparators(path)
+                                  << "failed twice, outcome" << int(last.outcome) << ":"
+                                  << last.detail;
     return Status{Error{messageFor(last, path)}};
 }
 

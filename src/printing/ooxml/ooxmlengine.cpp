@@ -1,11 +1,11 @@
 #include "printing/ooxml/ooxmlengine.h"
 
 #include "common/fileerror.h"
+#include "printing/office/logging.h"
 #include "printing/ooxml/package.h"
 #include "printing/ooxml/worddocument.h"
 #include "printing/ooxml/workbook.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -21,9 +21,6 @@ namespace {
 
 constexpr qint64 maxTemplateBytes = ooxml::PackageLimits{}.maxArchiveBytes;
 const QString privatePrefix = u"kvitor-"_s;
-
-// Private folders left behind by a preview older than this are removed.
-constexpr qint64 staleSeconds = 24 * 60 * 60;
 
 QString notRunningMessage() {
     return u"Приложение уже завершено."_s;
@@ -46,11 +43,13 @@ Result<QString> makePrivateDir(const QString& workDir) {
 }
 
 // Reads a template into a package: an OOXML file as it is, an old binary one after
-// converting it into `privateDir`. `kind` names the expected document for messages.
+// converting it into `privateDir`. `extension` ("docx", "xlsx") is the content expected
+// and the kind of copy a conversion makes.
 Result<ooxml::Package> readTemplate(const QString& path, const QString& privateDir,
                                     const QString& extension, DocumentOutput& output) {
     const QString shown = QDir::toNativeSeparators(path);
     auto failure = [&](const QString& reason) {
+        qCWarning(lcOffice).noquote() << "template" << shown << "refused:" << reason;
         return Error{u"Не удалось открыть шаблон «%1»: %2."_s.arg(shown, reason)};
     };
 
@@ -109,6 +108,8 @@ Error damagedTemplate(const QString& reason) {
 
 // The failure of a template that was read but could not be taken as a document.
 Error unreadableTemplate(const QString& path, const QString& reason) {
+    qCWarning(lcOffice).noquote() << "template" << QDir::toNativeSeparators(path)
+                                  << "refused:" << reason;
     return Error{
         u"Не удалось открыть шаблон «%1»: %2."_s.arg(QDir::toNativeSeparators(path), reason)};
 }
@@ -234,9 +235,6 @@ Result<QString> OoxmlApplication::writeFilledCopy(bool forPrinting) {
         m_document ? m_document->save(path) : m_workbook->save(path, forPrinting);
     if (!written)
         return Error{written.error()};
-    m_lastCopy = path;
-    if (m_log)
-        m_log->lastPath = path;
     return path;
 }
 
@@ -306,10 +304,6 @@ void OoxmlApplication::end() {
     m_privateDir.clear();
 }
 
-QString OoxmlApplication::lastFilledCopy() const {
-    return m_lastCopy;
-}
-
 FilledCopyLog::~FilledCopyLog() {
     for (const QString& dir : std::as_const(privateDirs)) {
         if (!keptDirs.contains(dir))
@@ -320,16 +314,7 @@ FilledCopyLog::~FilledCopyLog() {
 OoxmlEngine::OoxmlEngine(DocumentOutput& output, QString workDir)
     : m_output(output)
     , m_workDir(std::move(workDir))
-    , m_log(std::make_shared<FilledCopyLog>()) {
-    // Copies shown for a preview stay while the user looks at them; a day later they go.
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    const QFileInfoList old =
-        QDir(m_workDir).entryInfoList({privatePrefix + u'*'}, QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QFileInfo& info : old) {
-        if (info.lastModified().toUTC().secsTo(now) > staleSeconds)
-            QDir(info.absoluteFilePath()).removeRecursively();
-    }
-}
+    , m_log(std::make_shared<FilledCopyLog>()) {}
 
 Result<std::unique_ptr<WordProcessor>> OoxmlEngine::createWordProcessor() {
     return std::unique_ptr<WordProcessor>(std::make_unique<OoxmlApplication>(
@@ -360,10 +345,6 @@ std::optional<TemplateRows> OoxmlEngine::readWordTemplateRows(const QString& pat
     for (const int row : rows)
         read[row] = document.value()->rowCells(1, row);
     return read;
-}
-
-QString OoxmlEngine::lastFilledCopy() const {
-    return m_log->lastPath;
 }
 
 } // namespace kvitor

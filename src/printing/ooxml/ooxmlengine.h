@@ -1,7 +1,7 @@
 #pragma once
 
-#include "printing/documentoutput.h"
-#include "printing/office.h"
+#include "printing/office/documentoutput.h"
+#include "printing/office/office.h"
 
 #include <QString>
 #include <QStringList>
@@ -15,16 +15,15 @@ class WordDocument;
 class Workbook;
 } // namespace ooxml
 
-// Where the filled copies of one engine went; shared by the engine and its applications.
-// When the last of them goes, it removes the private folders, except those whose copy is
-// being shown to the user.
+// The private folders of one engine's applications; shared by the engine and them. When
+// the last of them goes, it removes the folders, except those whose copy is being shown.
+// Folders of earlier runs are PrivateFolder::removeStale()'s.
 struct FilledCopyLog {
     FilledCopyLog() = default;
     FilledCopyLog(const FilledCopyLog&) = delete;
     FilledCopyLog& operator=(const FilledCopyLog&) = delete;
     ~FilledCopyLog();
 
-    QString lastPath;
     QStringList privateDirs;
     QStringList keptDirs;
 };
@@ -69,9 +68,6 @@ public:
     // go of everything.
     Status release() override;
 
-    // The file the last filled copy was written to; empty before the first.
-    QString lastFilledCopy() const;
-
 private:
     Status ensureRunning() const;
     Status open(Kind kind, const QString& path);
@@ -91,7 +87,6 @@ private:
     std::shared_ptr<FilledCopyLog> m_log;
     QString m_privateDir;
     QString m_copyName;
-    QString m_lastCopy;
     bool m_visible = false;
     bool m_quit = false;
     bool m_printed = false;
@@ -113,9 +108,6 @@ public:
     // conversion through the document output could read.
     std::optional<TemplateRows> readWordTemplateRows(const QString& path,
                                                      const QList<int>& rows) override;
-
-    // The file the last filled copy of any of its applications was written to.
-    QString lastFilledCopy() const;
 
 private:
     DocumentOutput& m_output;

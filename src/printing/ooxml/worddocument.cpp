@@ -1,6 +1,6 @@
 #include "printing/ooxml/worddocument.h"
 
-#include "printing/office.h"
+#include "printing/office/office.h"
 #include "printing/ooxml/drawing.h"
 #include "printing/ooxml/namespaces.h"
 #include "printing/ooxml/packageparts.h"

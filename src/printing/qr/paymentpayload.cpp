@@ -1,7 +1,7 @@
 #include "printing/qr/paymentpayload.h"
 
 #include "records/cp1251.h"
-#include "taxform/amount.h"
+#include "common/amount.h"
 
 #include <QList>
 #include <QStringList>

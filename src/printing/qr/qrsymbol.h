@@ -1,6 +1,6 @@
 #pragma once
 
-#include "printing/office.h"
+#include "printing/office/picture.h"
 #include "printing/qr/png.h"
 
 #include <QByteArray>

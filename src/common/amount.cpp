@@ -1,4 +1,4 @@
-#include "taxform/amount.h"
+#include "common/amount.h"
 
 #include <limits>
 
@@ -30,6 +30,87 @@ Error notANumber() {
     return Error{u"это не сумма"_s};
 }
 
+// Digits read so far: their value (while it fits) and how many there were.
+struct Digits {
+    std::uint64_t value = 0;
+    int count = 0;
+    bool tooLarge = false;
+};
+
+// Moves pos past a sign, the locale's own or '-' or '+'; gives whether it was a minus.
+bool readSign(QStringView number, qsizetype& pos, const QLocale& locale) {
+    if (startsAt(number, pos, locale.negativeSign())) {
+        pos += locale.negativeSign().size();
+        return true;
+    }
+    if (number[pos] == u'-') {
+        ++pos;
+        return true;
+    }
+    if (startsAt(number, pos, locale.positiveSign()))
+        pos += locale.positiveSign().size();
+    else if (number[pos] == u'+')
+        ++pos;
+    return false;
+}
+
+// The whole part at pos: digits, in groups of three after the first when grouped by
+// `group` (or, with blankGroups, an ordinary blank). Nothing where a separator is misplaced.
+std::optional<Digits> readWhole(QStringView number, qsizetype& pos, const QString& group,
+                                bool blankGroups) {
+    Digits whole;
+    int groupDigits = 0;
+    bool grouped = false;
+    while (pos < number.size()) {
+        const QChar c = number[pos];
+        if (isDigit(c)) {
+            if (whole.value > (UINT64_MAX - 9) / 10)
+                whole.tooLarge = true;
+            else
+                whole.value = whole.value * 10 + std::uint64_t(c.unicode() - u'0');
+            ++whole.count;
+            ++groupDigits;
+            ++pos;
+            continue;
+        }
+        const bool isGroup = startsAt(number, pos, group) || (blankGroups && c == u' ');
+        if (!isGroup)
+            break;
+        // A separator stands between digits and closes a group of the right size.
+        if (groupDigits == 0 || (grouped ? groupDigits != 3 : groupDigits > 3))
+            return std::nullopt;
+        grouped = true;
+        groupDigits = 0;
+        pos += startsAt(number, pos, group) ? group.size() : 1;
+        if (pos >= number.size() || !isDigit(number[pos]))
+            return std::nullopt;
+    }
+    if (grouped && groupDigits != 3)
+        return std::nullopt;
+    return whole;
+}
+
+// The fraction after a decimal separator at pos, in ten-thousandths: up to four digits
+// count, further ones must be zeros. None at all without the separator.
+Result<Digits> readFraction(QStringView number, qsizetype& pos, const QString& decimal) {
+    Digits fraction;
+    if (pos < number.size() && startsAt(number, pos, decimal)) {
+        pos += decimal.size();
+        while (pos < number.size() && isDigit(number[pos])) {
+            const int d = number[pos].unicode() - u'0';
+            if (fraction.count < 4)
+                fraction.value = fraction.value * 10 + std::uint64_t(d);
+            else if (d != 0)
+                return Error{u"после десятичного разделителя больше четырёх значащих цифр"_s};
+            ++fraction.count;
+            ++pos;
+        }
+    }
+    for (int i = fraction.count; i < 4; ++i)
+        fraction.value *= 10;
+    return fraction;
+}
+
 } // namespace
 
 Result<std::int64_t> parse(QStringView text, const QLocale& locale) {
@@ -51,76 +132,20 @@ Result<std::int64_t> parse(QStringView text, const QLocale& locale) {
     const bool blankGroups = group == QString(QChar(0x00A0)) || group == QString(QChar(0x202F));
 
     qsizetype pos = 0;
-    bool negative = false;
-    if (startsAt(number, pos, locale.negativeSign())) {
-        negative = true;
-        pos += locale.negativeSign().size();
-    } else if (number[pos] == u'-') {
-        negative = true;
-        ++pos;
-    } else if (startsAt(number, pos, locale.positiveSign())) {
-        pos += locale.positiveSign().size();
-    } else if (number[pos] == u'+') {
-        ++pos;
-    }
-
-    // The whole part: digits, in groups of three after the first when grouped.
-    std::uint64_t whole = 0;
-    int digits = 0;
-    int groupDigits = 0;
-    bool grouped = false;
-    bool tooLarge = false;
-    while (pos < number.size()) {
-        const QChar c = number[pos];
-        if (isDigit(c)) {
-            if (whole > (UINT64_MAX - 9) / 10)
-                tooLarge = true;
-            else
-                whole = whole * 10 + std::uint64_t(c.unicode() - u'0');
-            ++digits;
-            ++groupDigits;
-            ++pos;
-            continue;
-        }
-        const bool isGroup = startsAt(number, pos, group) || (blankGroups && c == u' ');
-        if (!isGroup)
-            break;
-        // A separator stands between digits and closes a group of the right size.
-        if (groupDigits == 0 || (grouped ? groupDigits != 3 : groupDigits > 3))
-            return notANumber();
-        grouped = true;
-        groupDigits = 0;
-        pos += startsAt(number, pos, group) ? group.size() : 1;
-        if (pos >= number.size() || !isDigit(number[pos]))
-            return notANumber();
-    }
-    if (grouped && groupDigits != 3)
+    const bool negative = readSign(number, pos, locale);
+    const std::optional<Digits> whole = readWhole(number, pos, group, blankGroups);
+    if (!whole)
         return notANumber();
-
-    // The fraction: up to four digits count, further ones must be zeros.
-    std::uint64_t fraction = 0;
-    int fractionDigits = 0;
-    if (pos < number.size() && startsAt(number, pos, decimal)) {
-        pos += decimal.size();
-        while (pos < number.size() && isDigit(number[pos])) {
-            const int d = number[pos].unicode() - u'0';
-            if (fractionDigits < 4)
-                fraction = fraction * 10 + std::uint64_t(d);
-            else if (d != 0)
-                return Error{u"после десятичного разделителя больше четырёх значащих цифр"_s};
-            ++fractionDigits;
-            ++pos;
-        }
-    }
-    if (pos != number.size() || digits + fractionDigits == 0)
+    const Result<Digits> fraction = readFraction(number, pos, decimal);
+    if (!fraction)
+        return Error{fraction.error()};
+    if (pos != number.size() || whole->count + fraction->count == 0)
         return notANumber();
-    for (int i = fractionDigits; i < 4; ++i)
-        fraction *= 10;
 
     const std::uint64_t limit = negative ? maxNegative : maxPositive;
-    if (tooLarge || whole > (limit - fraction) / scale)
+    if (whole->tooLarge || whole->value > (limit - fraction->value) / scale)
         return Error{u"сумма выходит за допустимые пределы"_s};
-    const std::uint64_t magnitude = whole * scale + fraction;
+    const std::uint64_t magnitude = whole->value * scale + fraction->value;
     if (!negative)
         return std::int64_t(magnitude);
     // Two's complement: the negation of the magnitude, 2^63 included.

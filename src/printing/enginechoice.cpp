@@ -1,4 +1,4 @@
-#include "printing/com/enginechoice.h"
+#include "printing/enginechoice.h"
 
 namespace kvitor {
 
@@ -6,13 +6,18 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// Which engine fills and prints a template.
+enum class EngineKind {
+    Com,     // Microsoft Word or Excel through COM automation (Windows)
+    BuiltIn, // the program fills the template itself and prints through LibreOffice
+    None     // nothing on this computer can print it
+};
+
 EngineKind choose(bool applicationInstalled, bool libreOffice) {
     if (applicationInstalled)
         return EngineKind::Com;
     return libreOffice ? EngineKind::BuiltIn : EngineKind::None;
 }
-
-} // namespace
 
 EngineKind chooseWordProcessorEngine(const OfficeAvailability& available) {
     return choose(available.word, available.libreOffice);
@@ -22,16 +27,7 @@ EngineKind chooseSpreadsheetEngine(const OfficeAvailability& available) {
     return choose(available.excel, available.libreOffice);
 }
 
-EngineKind chooseOfficeEngine(PrintButton button, const OfficeAvailability& available) {
-    switch (button) {
-    case PrintButton::WordForm:
-        return chooseWordProcessorEngine(available);
-    case PrintButton::FrontSide:
-    case PrintButton::BackSide:
-        return chooseSpreadsheetEngine(available);
-    }
-    return EngineKind::None;
-}
+} // namespace
 
 QString noWordProcessorMessage(Platform platform) {
     if (platform != Platform::Windows)

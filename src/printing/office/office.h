@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/result.h"
+#include "printing/office/picture.h"
 
 #include <QByteArray>
 #include <QList>
@@ -15,25 +16,12 @@
 // An engine object stands for one running application, created for one print.
 namespace kvitor {
 
-// A picture to place into a document: a PNG image and the size it is printed at.
-struct Picture {
-    QByteArray png;
-    double widthMm = 0;
-    double heightMm = 0;
-};
-
 // What became of a picture meant for a mark (a bookmark, a defined name): placed, or
 // left out because the document has no such mark.
 enum class PictureOutcome { Inserted, NoSuchMark };
 
 // How far a picture over a worksheet stands inside its cell's top left corner.
 inline constexpr double sheetPictureInsetMm = 1.0;
-
-// A picture and the mark it goes to.
-struct MarkedPicture {
-    QString mark;
-    Picture picture;
-};
 
 // "Word.Application".
 class WordProcessor {

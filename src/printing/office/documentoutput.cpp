@@ -1,4 +1,4 @@
-#include "printing/documentoutput.h"
+#include "printing/office/documentoutput.h"
 
 namespace kvitor {
 

@@ -1,4 +1,4 @@
-#include "printing/office.h"
+#include "printing/office/office.h"
 
 namespace kvitor {
 

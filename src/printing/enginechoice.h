@@ -1,8 +1,7 @@
 #pragma once
 
 #include "common/platform.h"
-#include "printing/office.h"
-#include "taxform/paymentform.h"
+#include "printing/office/office.h"
 
 #include <QString>
 
@@ -11,27 +10,12 @@
 
 namespace kvitor {
 
-// Which engine fills and prints a template.
-enum class EngineKind {
-    Com,     // Microsoft Word or Excel through COM automation (Windows)
-    BuiltIn, // the program fills the template itself and prints through LibreOffice
-    None     // nothing on this computer can print it
-};
-
 // What is installed, as far as printing is concerned.
 struct OfficeAvailability {
     bool word = false;        // "Word.Application" is registered
     bool excel = false;       // "Excel.Application" is registered
     bool libreOffice = false; // LibreOffice is there to print and show the built-in engine's copy
 };
-
-// The engine for a button: Word for "Печать", Excel for "Печать лицевой " and
-// "Печать оборотной"; where that application is missing, the built-in engine if
-// LibreOffice can print its copy; otherwise none.
-EngineKind chooseOfficeEngine(PrintButton button, const OfficeAvailability& available);
-// The same choice for the word processor and for the spreadsheet.
-EngineKind chooseWordProcessorEngine(const OfficeAvailability& available);
-EngineKind chooseSpreadsheetEngine(const OfficeAvailability& available);
 
 // Why "Печать" cannot print: neither Word nor LibreOffice is installed; where there is no
 // Word to install (any platform but Windows), that LibreOffice is missing and what to
@@ -40,11 +24,11 @@ QString noWordProcessorMessage(Platform platform = currentPlatform());
 // Why the older form's buttons cannot print: neither Excel nor LibreOffice.
 QString noSpreadsheetMessage(Platform platform = currentPlatform());
 
-// The engine that the print operations are given on Windows: each time an
-// application is asked for, it looks at what is installed (probe) and hands the
-// request to the COM engine or to the built-in engine, or fails with the message
-// above. `com` may be null (no COM on this platform): Word and Excel then count as
-// missing whatever the probe says.
+// The engine that the print operations are given: each time an application is asked
+// for, it looks at what is installed (probe) and hands the request to the COM engine
+// where that application is installed, otherwise to the built-in engine if LibreOffice
+// can print its copy, otherwise fails with the message above. `com` may be null (no COM
+// on this platform): Word and Excel then count as missing whatever the probe says.
 class ChoosingOfficeEngine final : public OfficeEngine {
 public:
     using Probe = std::function<OfficeAvailability()>;

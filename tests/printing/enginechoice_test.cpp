@@ -1,52 +1,14 @@
-#include "printing/com/enginechoice.h"
+#include "printing/enginechoice.h"
+#include "qtprinters.h"
 
 #include <gtest/gtest.h>
 #include <ostream>
 #include <vector>
 
-QT_BEGIN_NAMESPACE
-// Failure messages show the text rather than its bytes.
-inline void PrintTo(const QString& s, std::ostream* os) {
-    *os << s.toStdString();
-}
-QT_END_NAMESPACE
-
 namespace kvitor {
 namespace {
 
 using namespace Qt::Literals::StringLiterals;
-
-struct ChoiceCase {
-    bool word;
-    bool excel;
-    bool libreOffice;
-    EngineKind wordForm;  // "Печать"
-    EngineKind olderForm; // "Печать лицевой ", "Печать оборотной"
-};
-
-class EngineChoiceTest : public ::testing::TestWithParam<ChoiceCase> {};
-
-TEST_P(EngineChoiceTest, eachButtonGetsItsApplicationOrTheBuiltInEngine) {
-    const ChoiceCase& c = GetParam();
-    const OfficeAvailability available{c.word, c.excel, c.libreOffice};
-    EXPECT_EQ(chooseOfficeEngine(PrintButton::WordForm, available), c.wordForm);
-    EXPECT_EQ(chooseOfficeEngine(PrintButton::FrontSide, available), c.olderForm);
-    EXPECT_EQ(chooseOfficeEngine(PrintButton::BackSide, available), c.olderForm);
-}
-
-constexpr EngineKind Com = EngineKind::Com;
-constexpr EngineKind BuiltIn = EngineKind::BuiltIn;
-constexpr EngineKind None = EngineKind::None;
-
-INSTANTIATE_TEST_SUITE_P(
-    AllInstallations, EngineChoiceTest,
-    ::testing::Values(
-        // word, excel, LibreOffice -> "Печать", older buttons
-        ChoiceCase{true, true, true, Com, Com}, ChoiceCase{true, true, false, Com, Com},
-        ChoiceCase{true, false, true, Com, BuiltIn}, ChoiceCase{true, false, false, Com, None},
-        ChoiceCase{false, true, true, BuiltIn, Com}, ChoiceCase{false, true, false, None, Com},
-        ChoiceCase{false, false, true, BuiltIn, BuiltIn},
-        ChoiceCase{false, false, false, None, None}));
 
 // Application objects that say which engine made them.
 class TaggedWordProcessor final : public WordProcessor {
@@ -139,6 +101,43 @@ struct ChoosingFixture : ::testing::Test {
         return ChoosingOfficeEngine([this] { return available; }, std::move(comEngine), builtIn);
     }
 };
+
+// Which engine makes each application, for every installation: "com", "built-in", or
+// none (the message saying what to install).
+struct ChoiceCase {
+    bool word;
+    bool excel;
+    bool libreOffice;
+    const char* wordForm;  // "Печать"
+    const char* olderForm; // "Печать лицевой ", "Печать оборотной"
+};
+
+class EngineChoiceTest : public ChoosingFixture, public ::testing::WithParamInterface<ChoiceCase> {};
+
+TEST_P(EngineChoiceTest, eachApplicationGoesToItsOfficeOrTheBuiltInEngine) {
+    const ChoiceCase& c = GetParam();
+    ChoosingOfficeEngine engine = make();
+    available = {c.word, c.excel, c.libreOffice};
+    const auto expected = [](const char* tag, const QString& message) {
+        return tag ? QString::fromLatin1(tag) : u"error: "_s + message;
+    };
+    EXPECT_EQ(tagOf(engine.createWordProcessor()), expected(c.wordForm, noWordProcessorMessage()));
+    EXPECT_EQ(tagOf(engine.createSpreadsheet()), expected(c.olderForm, noSpreadsheetMessage()));
+}
+
+constexpr const char* Com = "com";
+constexpr const char* BuiltIn = "built-in";
+constexpr const char* None = nullptr;
+
+INSTANTIATE_TEST_SUITE_P(
+    AllInstallations, EngineChoiceTest,
+    ::testing::Values(
+        // word, excel, LibreOffice -> "Печать", older buttons
+        ChoiceCase{true, true, true, Com, Com}, ChoiceCase{true, true, false, Com, Com},
+        ChoiceCase{true, false, true, Com, BuiltIn}, ChoiceCase{true, false, false, Com, None},
+        ChoiceCase{false, true, true, BuiltIn, Com}, ChoiceCase{false, true, false, None, Com},
+        ChoiceCase{false, false, true, BuiltIn, BuiltIn},
+        ChoiceCase{false, false, false, None, None}));
 
 TEST_F(ChoosingFixture, handsEachApplicationToTheEngineChosenForIt) {
     ChoosingOfficeEngine engine = make();
