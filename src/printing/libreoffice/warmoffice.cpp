@@ -302,8 +302,9 @@ bool WarmOffice::warmUpSteps(std::unique_lock<std::mutex>& lock, qint64 group,
         QElapsedTimer timer;
         timer.start();
         std::string error;
-        if (!m_client->open(QUrl::fromLocalFile(document).toString(QUrl::FullyEncoded).toStdString(),
-                            error)) {
+        const std::string url =
+            QUrl::fromLocalFile(document).toString(QUrl::FullyEncoded).toStdString();
+        if (!m_client->open(url, error)) {
             qCInfo(lcOffice).noquote() << "warm-up: the office did not open"
                                        << QDir::toNativeSeparators(document) << ":"
                                        << fromUtf8(error);
