@@ -3,7 +3,11 @@
 // office's resident memory. A plain measuring program (it needs a private CUPS and an X
 // server, not a benchmark loop): run it by hand, it is not part of the tests.
 //
-//   office_bench [presses]     (default 8; the word template beside the program is printed)
+//   office_bench [presses] [openings]
+//
+// presses: later presses on one warm office (default 8); openings: how many times a fresh
+// warm office is started as a tax form window opens and pressed 3 s later (default 5). The
+// word template beside the program is printed.
 
 #include "printing/libreoffice/boundedprocess.h"
 #include "printing/libreoffice/libreofficeoutput.h"
@@ -128,6 +132,7 @@ double previewMapped(LibreOfficeOutput& output, const QString& display, const QS
 int main(int argc, char* argv[]) {
     QCoreApplication app(argc, argv);
     const int presses = argc > 1 ? std::max(3, std::atoi(argv[1])) : 8;
+    const int openings = argc > 2 ? std::max(1, std::atoi(argv[2])) : 5;
     if (const QString missing = test::PrivateCups::missingParts(); !missing.isEmpty()) {
         std::fprintf(stderr, "cannot run: %s\n", missing.toLocal8Bit().constData());
         return 2;
@@ -165,25 +170,34 @@ int main(int argc, char* argv[]) {
         cold.push_back(press(output, cups, copy));
     }
 
-    // The tax form window opened (prewarm) 3 s before the first press; then later presses.
+    // The tax form window opened (prewarm) 3 s before the first press, each time with a
+    // fresh warm office as in a program just started; after the last, later presses.
     std::vector<double> firstAfterOpen;
+    std::vector<double> prewarmMs;
+    int warmedInTime = 0;
     std::vector<double> warm;
     double memory = 0;
-    {
+    for (int opening = 0; opening < openings; ++opening) {
         LibreOfficeOutput::Settings s = base;
         s.warm = std::make_shared<WarmOffice>();
         LibreOfficeOutput output(s);
         QElapsedTimer blocked;
         blocked.start();
         output.prewarm();
-        std::printf("prewarm() returned after %.1f ms\n", double(blocked.nsecsElapsed()) / 1e6);
+        prewarmMs.push_back(double(blocked.nsecsElapsed()) / 1e6);
         QThread::sleep(3);
+        warmedInTime += s.warm->waitForWarmUp(0ms) ? 1 : 0;
         firstAfterOpen.push_back(press(output, cups, copy));
-        for (int i = 0; i < presses; ++i) {
-            warm.push_back(press(output, cups, copy));
+        if (opening + 1 == openings) {
+            for (int i = 0; i < presses; ++i) {
+                warm.push_back(press(output, cups, copy));
+            }
+            memory = residentMiB(s.warm->processGroup());
         }
-        memory = residentMiB(s.warm->processGroup());
     }
+    std::printf("prewarm() returned after %.1f ms at most; warm-up done before the press in "
+                "%d of %d openings\n",
+                *std::max_element(prewarmMs.begin(), prewarmMs.end()), warmedInTime, openings);
 
     std::vector<double> previews;
     if (!QStandardPaths::findExecutable(u"Xvfb"_s).isEmpty() &&
@@ -208,7 +222,8 @@ int main(int argc, char* argv[]) {
 
     const bool failed =
         std::any_of(perPress.begin(), perPress.end(), [](double v) { return v < 0; }) ||
-        std::any_of(warm.begin(), warm.end(), [](double v) { return v < 0; });
+        std::any_of(warm.begin(), warm.end(), [](double v) { return v < 0; }) ||
+        std::any_of(firstAfterOpen.begin(), firstAfterOpen.end(), [](double v) { return v < 0; });
     std::printf("\nPress -> job in the CUPS queue (%s)\n", copy.toLocal8Bit().constData());
     report("one LibreOffice per press", perPress);
     report("warm office, cold first press", cold);
@@ -217,6 +232,10 @@ int main(int argc, char* argv[]) {
     if (!warm.empty() && median(warm) > 0) {
         std::printf("%-44s %.1fx\n", "speed-up (per press / warm, medians)",
                     median(perPress) / median(warm));
+    }
+    if (!firstAfterOpen.empty() && median(firstAfterOpen) > 0) {
+        std::printf("%-44s %.1fx\n", "speed-up (per press / first press, medians)",
+                    median(perPress) / median(firstAfterOpen));
     }
     report("press -> preview window mapped", previews);
     std::printf("%-44s %.0f MiB\n", "warm office resident memory", memory);

@@ -330,6 +330,114 @@ TEST_F(WarmOfficeEndToEnd, printGivenUpEndsTheWarmOfficeAndPrintsNothing) {
     EXPECT_GT(m_warm->processGroup(), 1);
 }
 
+// Once the window opens, the warm office is warmed up in the background: it opens its
+// own documents but prints nothing; the first press then prints through that office.
+TEST_F(WarmOfficeEndToEnd, warmUpPrintsNothingAndTheFirstPressUsesTheWarmedOffice) {
+    const QString document = make(makeDocx, u"kvitor-copy.docx"_s);
+    LibreOfficeOutput output(warmSettings());
+    const qsizetype jobsBefore = s_cups->jobs().size();
+    output.prewarm();
+    const qint64 group = m_warm->processGroup();
+    ASSERT_GT(group, 1);
+    ASSERT_TRUE(m_warm->waitForWarmUp(60s)) << "the warm-up did not finish";
+    QThread::msleep(500); // a job sent by mistake would show up by now
+    EXPECT_EQ(s_cups->jobs().size(), jobsBefore) << s_cups->jobs().join(u'\n').toStdString();
+    EXPECT_TRUE(QDir(m_warm->profile()).exists(u"warm-up/kvitor-warm-up.docx"_s))
+        << "the warm-up documents are kept in the office's own folder";
+
+    expectOneJobWithText(*s_cups, output, document, u"ИНН 7701234567"_s);
+    EXPECT_EQ(m_warm->processGroup(), group);
+}
+
+// A press while the warm-up is at its start (module, pipe), at its documents or about
+// done takes the office over: exactly one job, from the press's document.
+class DuringTheWarmUp : public WarmOfficeEndToEnd,
+                        public ::testing::WithParamInterface<std::chrono::milliseconds> {};
+
+TEST_P(DuringTheWarmUp, aPressPrintsExactlyOneJob) {
+    const QString document = make(makeDocx, u"kvitor-copy.docx"_s);
+    LibreOfficeOutput output(warmSettings());
+    output.prewarm();
+    const qint64 group = m_warm->processGroup();
+    ASSERT_GT(group, 1);
+    QThread::msleep(GetParam().count());
+    expectOneJobWithText(*s_cups, output, document, u"Сумма 1234,56"_s);
+    EXPECT_EQ(m_warm->processGroup(), group) << "the warmed office was replaced";
+    const qsizetype jobsAfter = s_cups->jobs().size();
+    (void)m_warm->waitForWarmUp(30s);
+    QThread::msleep(500);
+    EXPECT_EQ(s_cups->jobs().size(), jobsAfter) << "the warm-up printed after the press";
+    expectOneJobWithText(*s_cups, output, document, u"ИНН 7701234567"_s);
+    EXPECT_EQ(m_warm->processGroup(), group);
+}
+
+// Ending the program while the warm-up runs ends the office at once: no process and no
+// profile is left.
+TEST_P(DuringTheWarmUp, endingTheProgramLeavesNoProcess) {
+    auto warm = std::make_unique<WarmOffice>();
+    LibreOfficeOutput::Settings s = settings();
+    warm->prewarm(QStandardPaths::findExecutable(u"soffice"_s), s.environment);
+    const qint64 group = warm->processGroup();
+    ASSERT_GT(group, 1);
+    const QString profile = warm->profile();
+    QThread::msleep(GetParam().count());
+    QElapsedTimer timer;
+    timer.start();
+    warm.reset();
+    EXPECT_LT(timer.elapsed(), 7000) << "ending the warm office waited for its warm-up";
+    EXPECT_FALSE(processGroupAlive(group)) << "the warm office outlived its owner";
+    EXPECT_FALSE(QFileInfo::exists(profile)) << "the warm profile was left behind";
+}
+
+INSTANTIATE_TEST_SUITE_P(, DuringTheWarmUp, ::testing::Values(0ms, 900ms, 1800ms),
+                         [](const auto& delay) {
+                             return "after" + std::to_string(delay.param.count()) + "ms";
+                         });
+
+// The pipes LibreOffice accepts on, as the system shows them.
+QStringList officePipes() {
+    return QDir(u"/tmp"_s).entryList({u"OSL_PIPE_*_kvitor-warm-*"_s}, QDir::System);
+}
+
+// A press given up while it waits for the warm-up ends the office and prints nothing.
+TEST_F(WarmOfficeEndToEnd, pressGivenUpDuringTheWarmUpPrintsNothing) {
+    const QString document = make(makeDocx, u"kvitor-copy.docx"_s);
+    LibreOfficeOutput output(warmSettings());
+    const QStringList pipesBefore = officePipes();
+    output.prewarm();
+    const qint64 group = m_warm->processGroup();
+    ASSERT_GT(group, 1);
+    // Stopped as soon as its pipe is there, the office never answers the warm-up's call,
+    // which holds on until its time limit.
+    const QDeadlineTimer answering(60s);
+    while (officePipes() == pipesBefore && !answering.hasExpired()) {
+        QThread::msleep(2);
+    }
+    ASSERT_NE(officePipes(), pipesBefore) << "the office made no pipe";
+    ::kill(static_cast<pid_t>(-group), SIGSTOP);
+
+    const qsizetype jobsBefore = s_cups->jobs().size();
+    Cancellation cancellation;
+    Status printed;
+    std::thread worker([&] {
+        const Cancellation::Scope scope(cancellation);
+        printed = output.print(document);
+    });
+    QThread::msleep(500);
+    QElapsedTimer timer;
+    timer.start();
+    cancellation.cancel();
+    worker.join();
+    EXPECT_LT(timer.elapsed(), 7000) << "the print was not freed by the cancel";
+    ASSERT_FALSE(printed.ok());
+    EXPECT_EQ(printed.error(), WarmOffice::cancelledMessage());
+    EXPECT_FALSE(processGroupAlive(group)) << "the stopped office was left running";
+    EXPECT_FALSE(m_warm->waitForWarmUp(10s)) << "a warm-up of a stopped office succeeded";
+    EXPECT_EQ(s_cups->jobs().size(), jobsBefore);
+
+    expectOneJobWithText(*s_cups, output, document, u"ИНН 7701234567"_s);
+}
+
 // Without the UNO module the print goes the old way, one LibreOffice for the press, and
 // no office is kept running.
 TEST_F(LibreOfficeEndToEnd, withoutTheUnoModuleEveryPressStartsALibreOfficeOfItsOwn) {

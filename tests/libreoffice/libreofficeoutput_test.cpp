@@ -4,12 +4,14 @@
 #include "qtprinters.h"
 
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 
 #include <csignal>
+#include <memory>
 #include <gtest/gtest.h>
 #include <ostream>
 #include <thread>
@@ -121,6 +123,46 @@ TEST_F(StandIns, warmOfficeFallsBackToOneOfficePerPressWhereUnoCannotStart) {
             << loggedArguments().join(u' ').toStdString();
         EXPECT_EQ(s.warm->processGroup(), 0);
     }
+}
+
+// A warm office whose UNO module does not load is started, and its warm-up fails:
+// silently, and the press prints the old way, one LibreOffice for the press. The office
+// left from the warm-up ends with its owner.
+TEST_F(StandIns, failedWarmUpLeavesTheOneOfficePerPressPath) {
+    // Started to accept UNO calls, the stand-in waits and never answers.
+    writeOffice("case \"$*\" in *--accept=*) exec sleep 60;; esac");
+    QFile rc(QDir(m_bin.path()).filePath(u"fundamentalrc"_s));
+    ASSERT_TRUE(rc.open(QIODevice::WriteOnly));
+    rc.write("[Bootstrap]\n");
+    rc.close();
+    WarmOffice::Settings broken;
+    broken.module = m_work.filePath(u"libkvitor_uno.so"_s);
+    QFile module(broken.module);
+    ASSERT_TRUE(module.open(QIODevice::WriteOnly));
+    module.write("not a library");
+    module.close();
+
+    LibreOfficeOutput::Settings s = settings();
+    s.warm = std::make_shared<WarmOffice>(broken);
+    auto output = std::make_unique<LibreOfficeOutput>(s);
+    output->prewarm();
+    const qint64 group = s.warm->processGroup();
+    ASSERT_GT(group, 1) << "prewarm() started no office";
+    EXPECT_FALSE(s.warm->waitForWarmUp(20s));
+    EXPECT_TRUE(loggedArguments().contains(u"--headless"_s));
+    EXPECT_FALSE(loggedArguments().contains(u"-p"_s)) << "the warm-up printed";
+
+    QFile::remove(log());
+    QElapsedTimer timer;
+    timer.start();
+    const Status printed = output->print(m_document);
+    ASSERT_TRUE(printed.ok()) << printed.error().toStdString();
+    EXPECT_TRUE(loggedArguments().contains(u"-p"_s)) << loggedArguments().join(u' ').toStdString();
+    EXPECT_LT(timer.elapsed(), 10000) << "the press waited for the office of the warm-up";
+
+    s.warm.reset();
+    output.reset();
+    EXPECT_FALSE(processGroupAlive(group)) << "the office of the warm-up outlived its owner";
 }
 
 struct OfficeFailure {

@@ -169,6 +169,33 @@ public:
         return false;
     }
 
+    bool open(const std::string& fileUrl, std::string& error) override {
+        if (!m_remote.is()) {
+            error = "not connected";
+            return false;
+        }
+        try {
+            const Reference<lang::XComponent> document = load(fileUrl);
+            const Reference<view::XPrintable> printable(document, UNO_QUERY);
+            if (printable.is()) {
+                // Reading the printer's settings sets up the office's printing side.
+                (void)printable->getPrinter();
+            }
+            closeDocument(document);
+            if (!printable.is()) {
+                error = "the office opened nothing printable";
+                return false;
+            }
+            return true;
+        } catch (const uno::RuntimeException& e) {
+            error = utf8(e.Message);
+            m_remote.clear();
+        } catch (const uno::Exception& e) {
+            error = utf8(e.Message);
+        }
+        return false;
+    }
+
     PrintReport print(const std::string& fileUrl) override {
         PrintReport report;
         if (!m_remote.is()) {
@@ -179,19 +206,8 @@ public:
         const Reference<view::XPrintJobListener> listening(listener.get());
         Reference<lang::XComponent> document;
         try {
-            const Reference<frame::XDesktop2> desktop = frame::Desktop::create(m_remote);
-            // Hidden and read-only; macros are never run (MacroExecutionMode NEVER_EXECUTE)
-            // and links never updated (UpdateDocMode NO_UPDATE).
-            const beans::PropertyValue loadValues[] = {
-                property("Hidden", uno::Any(true)),
-                property("ReadOnly", uno::Any(true)),
-                property("MacroExecutionMode", uno::Any(sal_Int16(0))),
-                property("UpdateDocMode", uno::Any(sal_Int16(0))),
-            };
-            const uno::Sequence<beans::PropertyValue> load(loadValues, 4);
             try {
-                document = desktop->loadComponentFromURL(
-                    fromUtf8(fileUrl), rtl::OUString::createFromAscii("_blank"), 0, load);
+                document = load(fileUrl);
             } catch (const lang::IllegalArgumentException& e) {
                 report.kind = PrintReport::Kind::LoadFailed;
                 report.detail = utf8(e.Message);
@@ -249,6 +265,21 @@ public:
     void disconnect() override { m_remote.clear(); }
 
 private:
+    // Loads the file hidden and read-only; macros are never run (MacroExecutionMode
+    // NEVER_EXECUTE) and links never updated (UpdateDocMode NO_UPDATE).
+    Reference<lang::XComponent> load(const std::string& fileUrl) {
+        const Reference<frame::XDesktop2> desktop = frame::Desktop::create(m_remote);
+        const beans::PropertyValue loadValues[] = {
+            property("Hidden", uno::Any(true)),
+            property("ReadOnly", uno::Any(true)),
+            property("MacroExecutionMode", uno::Any(sal_Int16(0))),
+            property("UpdateDocMode", uno::Any(sal_Int16(0))),
+        };
+        return desktop->loadComponentFromURL(fromUtf8(fileUrl),
+                                             rtl::OUString::createFromAscii("_blank"), 0,
+                                             uno::Sequence<beans::PropertyValue>(loadValues, 4));
+    }
+
     Reference<uno::XComponentContext> m_local;
     Reference<uno::XComponentContext> m_remote;
 };

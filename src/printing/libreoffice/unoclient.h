@@ -36,6 +36,10 @@ public:
     // Opens the file (a file:// URL) hidden and read-only, prints it on the default printer,
     // waits until the job has been handed over and closes the document.
     virtual PrintReport print(const std::string& fileUrl) = 0;
+    // Opens the file (a file:// URL) hidden and read-only, asks for the printer it would
+    // print on and closes it, printing nothing: the office then has the parts loaded that
+    // files of that kind need. Gives false and the reason when that failed.
+    virtual bool open(const std::string& fileUrl, std::string& error) = 0;
     // Forgets the connection, for instance after the office was ended.
     virtual void disconnect() = 0;
 };

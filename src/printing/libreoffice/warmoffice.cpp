@@ -3,10 +3,12 @@
 #include "common/cancellation.h"
 #include "printing/libreoffice/boundedprocess.h"
 #include "printing/libreoffice/unoclient.h"
+#include "printing/libreoffice/warmupdocuments.h"
 #include "printing/office/logging.h"
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QLibrary>
 #include <QProcess>
@@ -17,6 +19,7 @@
 
 #include <condition_variable>
 #include <mutex>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -97,6 +100,18 @@ WarmOffice::WarmOffice(Settings settings)
     : m_settings(std::move(settings)) {}
 
 WarmOffice::~WarmOffice() {
+    // A warm-up still under way is given up; a call of it into the office returns once
+    // the office is ended.
+    m_ending = true;
+    m_warmUpChanged.notify_all();
+    if (m_warming) {
+        if (const qint64 group = m_warmGroup; group > 0) {
+            killProcessGroup(group);
+        }
+    }
+    if (m_warmer.joinable()) {
+        m_warmer.join();
+    }
     const std::lock_guard lock(m_guard);
     stop();
     retireClient(std::move(m_client));
@@ -204,7 +219,103 @@ void WarmOffice::prewarm(const QString& officePath, const QProcessEnvironment& e
         !QFileInfo::exists(QDir(officeProgramDir(officePath)).filePath(u"fundamentalrc"_s))) {
         return;
     }
-    start(officePath, environment);
+    if (!start(officePath, environment) || m_warming) {
+        // A warm-up of an earlier office has yet to notice it is gone: this one goes cold.
+        return;
+    }
+    if (m_warmer.joinable()) {
+        m_warmer.join(); // ended: m_warming is false
+    }
+    m_warmedUp = false;
+    m_warmGroup = m_group;
+    m_warming = true;
+    try {
+        m_warmer = std::thread([this, group = m_group, officePath] { warmUp(group, officePath); });
+    } catch (const std::system_error&) {
+        m_warming = false;
+        m_warmGroup = 0;
+    }
+}
+
+bool WarmOffice::waitForWarmUp(std::chrono::milliseconds limit) {
+    std::unique_lock lock(m_guard);
+    m_warmUpChanged.wait_for(lock, limit, [this] { return !m_warming; });
+    return !m_warming && m_warmedUp;
+}
+
+bool WarmOffice::warmUpGivenUp(qint64 group) const {
+    return m_ending || m_printsWaiting > 0 || m_warmGroup != group || m_group != group;
+}
+
+void WarmOffice::warmUp(qint64 group, const QString& officePath) {
+    QElapsedTimer timer;
+    timer.start();
+    std::unique_lock lock(m_guard);
+    const bool warmed = warmUpSteps(lock, group, officePath);
+    qCDebug(lcOffice).noquote() << "warm-up of the office" << group
+                                << (warmed ? "done" : "given up") << "after" << timer.elapsed()
+                                << "ms";
+    m_warmedUp = warmed;
+    m_warmGroup = 0;
+    m_warming = false;
+    lock.unlock();
+    m_warmUpChanged.notify_all();
+}
+
+bool WarmOffice::warmUpSteps(std::unique_lock<std::mutex>& lock, qint64 group,
+                             const QString& officePath) {
+    // Whatever fails here, the first print finds it out again and deals with it as without
+    // a warm-up; nothing of it reaches the user.
+    if (warmUpGivenUp(group) || !loadClient(officePath)) {
+        return false;
+    }
+    const auto deadline = std::chrono::steady_clock::now() + m_settings.startLimit;
+    while (!m_connected) {
+        std::string error;
+        if (m_client->connect(m_pipe.toStdString(), error)) {
+            m_connected = true;
+            break;
+        }
+        if (!processGroupAlive(group) || std::chrono::steady_clock::now() > deadline) {
+            qCInfo(lcOffice).noquote() << "warm-up: the office did not answer on its pipe:"
+                                       << fromUtf8(error);
+            return false;
+        }
+        // The lock is free meanwhile: a print may come in and take over.
+        m_warmUpChanged.wait_for(lock, connectPause, [&] { return warmUpGivenUp(group); });
+        if (warmUpGivenUp(group)) {
+            return false;
+        }
+    }
+    const Result<QStringList> documents =
+        writeWarmUpDocuments(QDir(m_profile->path()).filePath(u"warm-up"_s));
+    if (!documents) {
+        qCInfo(lcOffice).noquote() << "warm-up:" << documents.error();
+        return false;
+    }
+    for (const QString& document : *documents) {
+        if (warmUpGivenUp(group)) {
+            return false;
+        }
+        // A hung office is ended, as during a print; the next print starts a fresh one.
+        Watchdog watchdog(m_settings.callLimit, [group] { endProcessGroup(group, groupEndLimit); });
+        QElapsedTimer timer;
+        timer.start();
+        std::string error;
+        const std::string url =
+            QUrl::fromLocalFile(document).toString(QUrl::FullyEncoded).toStdString();
+        if (!m_client->open(url, error)) {
+            qCInfo(lcOffice).noquote() << "warm-up: the office did not open"
+                                       << QDir::toNativeSeparators(document) << ":"
+                                       << fromUtf8(error);
+            m_client->disconnect();
+            m_connected = false;
+            return false;
+        }
+        qCDebug(lcOffice).noquote() << "warm-up opened" << QFileInfo(document).fileName() << "in"
+                                    << timer.elapsed() << "ms";
+    }
+    return true;
 }
 
 WarmOffice::Attempt WarmOffice::printOnce(const QString& path) {
@@ -285,7 +396,20 @@ QString WarmOffice::cancelledMessage() {
 std::optional<Status> WarmOffice::print(const QString& officePath,
                                         const QProcessEnvironment& environment,
                                         const QString& path) {
-    const std::lock_guard lock(m_guard);
+    std::unique_lock lock(m_guard, std::defer_lock);
+    {
+        // The warm-up gives way at its next step. A print given up while that step runs
+        // ends the office, which ends the step; the office is then not replaced below.
+        const Cancellation::StopAction stopOnCancel([this] {
+            if (const qint64 group = m_warmGroup; group > 0) {
+                killProcessGroup(group);
+            }
+        });
+        ++m_printsWaiting;
+        lock.lock();
+        --m_printsWaiting;
+    }
+    m_warmGroup = 0;
     if (!m_usable) {
         return std::nullopt;
     }

@@ -5,10 +5,13 @@
 #include <QProcessEnvironment>
 #include <QString>
 
+#include <atomic>
 #include <chrono>
+#include <condition_variable>
 #include <memory>
 #include <mutex>
 #include <optional>
+#include <thread>
 
 class QTemporaryDir;
 
@@ -21,7 +24,14 @@ class OfficeClient;
 // One headless LibreOffice kept running for the whole program, so that a print costs a
 // document load rather than an office start. It has a private profile (kept between
 // prints, removed with the office) and accepts UNO connections on a private pipe only;
-// the UNO side lives in the module libkvitor_uno.so, loaded at the first print.
+// the UNO side lives in the module libkvitor_uno.so.
+//
+// An office started by prewarm() is warmed up on a thread of its own: the module is
+// loaded, the pipe connected once it answers, and a tiny word document and workbook (in
+// the office's private folder) are opened hidden and closed, so that the first print
+// finds the word processor, the spreadsheet and their filters loaded. Nothing of that is
+// ever printed and a failed warm-up is only logged; a print that comes meanwhile takes
+// over after the warm-up's current step.
 //
 // A dead or hung office is ended and replaced by a fresh one, and only when the fresh one
 // fails too does the print fail. Where the module cannot be loaded, or no office ever
@@ -47,8 +57,13 @@ public:
     WarmOffice& operator=(const WarmOffice&) = delete;
 
     // Starts the office (the `soffice` at officePath) in the background unless it runs
-    // already; returns at once. Does nothing while a print is under way.
+    // already, and its warm-up; returns at once. Does nothing while a print is under way.
     void prewarm(const QString& officePath, const QProcessEnvironment& environment);
+
+    // Waits at most `limit` for the warm-up started by prewarm() to end; gives whether it
+    // warmed the office up (false also when a print took over first). For tests and
+    // measurements.
+    bool waitForWarmUp(std::chrono::milliseconds limit);
 
     // Prints the file on the default printer through the warm office, starting it first
     // when needed; returns once the job has been handed to the printing system. No value:
@@ -81,6 +96,9 @@ private:
     bool start(const QString& officePath, const QProcessEnvironment& environment);
     void stop();
     Attempt printOnce(const QString& path);
+    void warmUp(qint64 group, const QString& officePath);
+    bool warmUpSteps(std::unique_lock<std::mutex>& lock, qint64 group, const QString& officePath);
+    bool warmUpGivenUp(qint64 group) const;
     QString messageFor(const Attempt& attempt, const QString& path) const;
 
     Settings m_settings;
@@ -91,6 +109,17 @@ private:
     QString m_pipe;
     qint64 m_group = 0;
     bool m_connected = false;
+
+    // The warm-up: its thread, whether it still runs, and whether it warmed the office.
+    std::thread m_warmer;
+    std::condition_variable m_warmUpChanged;
+    std::atomic<bool> m_warming = false;
+    bool m_warmedUp = false;
+    // The office being warmed up, for a print given up while it waits for the warm-up.
+    std::atomic<qint64> m_warmGroup = 0;
+    // Prints waiting for m_guard: the warm-up gives way to them.
+    std::atomic<int> m_printsWaiting = 0;
+    std::atomic<bool> m_ending = false;
 };
 
 } // namespace kvitor
