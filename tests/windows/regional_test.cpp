@@ -13,10 +13,8 @@
 #include <QStringList>
 
 #include <gtest/gtest.h>
-
 #include <optional>
 #include <vector>
-
 #include <windows.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -56,8 +54,8 @@ private:
         wchar_t buffer[256];
         DWORD size = sizeof buffer;
         DWORD type = 0;
-        if (RegQueryValueExW(m_key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer),
-                             &size) != ERROR_SUCCESS ||
+        if (RegQueryValueExW(m_key, name, nullptr, &type, reinterpret_cast<BYTE*>(buffer), &size) !=
+                ERROR_SUCCESS ||
             type != REG_SZ)
             return std::nullopt;
         return QString::fromWCharArray(buffer, int(size / sizeof(wchar_t))).section(QChar(0), 0, 0);
