@@ -1,9 +1,12 @@
 // Brings fuzzed register lines back into a tax form whose drop-down lists come from
 // small directory files. Selecting never writes the register, never sets a position
-// outside its list, shows no message but "Нет данных по банку!", and a line whose three
-// positions are all in range brings back exactly the texts it holds.
+// outside its list, shows no message but "Нет данных по банку!" (and, for a register in a
+// foreign form, one note at opening and the refusal of an item holding several lines),
+// and a line whose three positions are all in range
+// brings back exactly the texts it holds.
 #include "common/prompter.h"
 #include "records/cp1251.h"
+#include "records/fileform.h"
 #include "records/paymentrecord.h"
 #include "records/recordfile.h"
 #include "records/recordline.h"
@@ -23,19 +26,31 @@ namespace {
 class CheckingPrompter final : public Prompter {
 public:
     void error(const QString& caption, const QString& text) override {
-        if (caption != u"Ошибка!"_s || text != u"Нет данных по банку!"_s)
+        if (caption != u"Ошибка!"_s)
+            std::abort();
+        // An item of a foreign register that holds several lines is refused.
+        if (text != u"Нет данных по банку!"_s &&
+            !(foreign && text.contains(u"содержит несколько документов"_s)))
             std::abort();
     }
-    void information(const QString&, const QString&) override { std::abort(); }
+    void information(const QString&, const QString&) override {
+        if (!notesAllowed)
+            std::abort();
+        ++notes;
+    }
     bool question(const QString&, const QString&) override {
         std::abort();
         return false;
     }
+
+    bool foreign = false;
+    bool notesAllowed = false;
+    int notes = 0;
 };
 
 class NoPrinter final : public PrintHandler {
 public:
-    void print(PrintButton, const PaymentFormSource&, RequisiteTables&) override { std::abort(); }
+    void print(const PrintRequest&) override { std::abort(); }
 };
 
 // Three recipients, two banks, one kind of payment, in a folder that lives as long as
@@ -87,10 +102,26 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
             std::abort();
     }
     CheckingPrompter prompter;
+    FileFormScanner scanner;
+    scanner.feed(bytes);
+    const FileForm fileForm = scanner.finish();
+    prompter.foreign = !fileForm.writable();
+    prompter.notesAllowed = prompter.foreign;
     NoPrinter printer;
     TaxForm form(ProgramDir(programDir().path()), prompter, printer, QLocale::c());
     form.load();
-    const QStringList lines = parseLines(bytes);
+    // A foreign register is named once, at opening, and never again.
+    if (prompter.notes != (prompter.notesAllowed ? 1 : 0))
+        std::abort();
+    prompter.notesAllowed = false;
+    // A register in UTF-8 is shown as UTF-8, its byte-order mark dropped; any other as
+    // Windows-1251.
+    QStringList lines = parseLines(
+        fileForm.encoding == FileForm::Encoding::Utf8WithBom ? bytes.sliced(3) : bytes);
+    if (fileForm.isUtf8()) {
+        for (QString& line : lines)
+            line = QString::fromUtf8(cp1251::encode(line));
+    }
     if (form.registerCount() != lines.size())
         std::abort();
 
@@ -102,6 +133,9 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
                 std::abort();
         }
         if (row < 0 || row >= lines.size())
+            continue;
+        // An item holding a lone CR or LF is several documents: none is selected.
+        if (lines[row].contains(u'\r') || lines[row].contains(u'\n'))
             continue;
         const QStringList fields = splitFields(lines[row]);
         if (inRange(fields, PaymentRecord::RecipientIndex, 3) &&

@@ -21,7 +21,7 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         QString::fromUtf8(reinterpret_cast<const char*>(data + 1), qsizetype(size - 1));
     const QString first = u"l2"_s, second = u"c3"_s, lowerFirst = u"l15"_s, lowerSecond = u"c16"_s;
     const QList<SheetCellWrite> writes =
-        SpreadWords(text, limit, first, second, lowerFirst, lowerSecond);
+        spreadWords(text, limit, first, second, lowerFirst, lowerSecond);
     using Mode = SheetCellWrite::Mode;
 
     if (text.size() <= limit) {

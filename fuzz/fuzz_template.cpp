@@ -4,7 +4,7 @@
 // (a truncated archive, missing parts, broken XML, absurd sizes), every failure comes
 // with a message, the template file is never written, and once the application has
 // quit no private folder is left behind.
-#include "printing/documentoutput.h"
+#include "printing/office/documentoutput.h"
 #include "printing/ooxml/ooxmlengine.h"
 
 #include <QDir>

@@ -76,7 +76,7 @@ void BM_Add(benchmark::State& state) {
         if (f.editor.lines().size() != maxKey)
             state.SkipWithError(qPrintable(u"not added: "_s + f.prompter.m_last));
         write(f.path(), f.bytes);
-        f.editor.obnovit();
+        f.editor.reload();
         state.ResumeTiming();
     }
 }

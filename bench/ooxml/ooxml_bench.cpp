@@ -1,9 +1,12 @@
-// The built-in engine against the floor (unzip and re-zip the template unchanged) and
-// against python-docx / openpyxl doing the same writes, all in one run:
+// The built-in engine against the floor (unzip and re-zip the template unchanged), against
+// the least a filled copy costs (the template's parts copied as stored, word/document.xml
+// compressed anew), and against python-docx / openpyxl doing the same writes, all in one run:
 //     kvitor_ooxml_bench [--peer-iterations=N] [benchmark options]
 // With --benchmark_repetitions=N the ratios use the medians.
 // Templates are taken beside the executable, or from KVITOR_SOURCE_DIR/templates.
 #include "printing/ooxml/ooxmlengine.h"
+#include "printing/qr/qrsymbol.h"
+#include "printing/qrplacement.h"
 #include "sampleform.h"
 
 #include <QCoreApplication>
@@ -37,6 +40,9 @@ public:
         return kvitor::Error{u"-"_s};
     }
 };
+
+// The references compress at the level the engine compresses the parts it changed.
+constexpr zip_uint32_t referenceLevel = 6;
 
 QByteArray readFile(const QString& path) {
     QFile file(path);
@@ -73,11 +79,94 @@ void BM_Floor(benchmark::State& state, const char* name) {
         for (const auto& [partName, content] : parts) {
             zip_source_t* part = zip_source_buffer(archive, content.constData(),
                                                    static_cast<zip_uint64_t>(content.size()), 0);
-            zip_file_add(archive, partName.c_str(), part, ZIP_FL_ENC_UTF_8);
+            const zip_int64_t added =
+                zip_file_add(archive, partName.c_str(), part, ZIP_FL_ENC_UTF_8);
+            zip_set_file_compression(archive, static_cast<zip_uint64_t>(added), ZIP_CM_DEFLATE,
+                                     referenceLevel);
         }
         if (zip_close(archive) != 0)
             state.SkipWithError("zip_close failed");
         zip_error_fini(&error);
+    }
+}
+
+// The least that writing a filled word copy costs: the template read, every part copied as
+// stored but the main text, which is inflated and compressed anew.
+void BM_CopyRecompressingMain(benchmark::State& state) {
+    const QString path = QDir(g_templates).filePath(u"pd4n.pd4"_s);
+    const QByteArray out = QFile::encodeName(QDir(g_work).filePath(u"copy-pd4n.pd4"_s));
+    for (auto _ : state) {
+        const QByteArray bytes = readFile(path);
+        zip_error_t error;
+        zip_error_init(&error);
+        zip_source_t* source = zip_source_buffer_create(
+            bytes.constData(), static_cast<zip_uint64_t>(bytes.size()), 0, &error);
+        zip_t* in = zip_open_from_source(source, ZIP_RDONLY, &error);
+        // Removed first, as the engine does: renaming over a file would wait for the disk.
+        QFile::remove(QFile::decodeName(out));
+        int code = 0;
+        zip_t* archive = zip_open(out.constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+        QByteArray main;
+        const zip_int64_t count = zip_get_num_entries(in, 0);
+        for (zip_int64_t i = 0; i < count; ++i) {
+            const auto index = static_cast<zip_uint64_t>(i);
+            zip_stat_t stat;
+            zip_stat_index(in, index, 0, &stat);
+            if (std::strcmp(stat.name, "word/document.xml") == 0) {
+                main.resize(static_cast<qsizetype>(stat.size));
+                zip_file_t* file = zip_fopen_index(in, index, 0);
+                zip_fread(file, main.data(), stat.size);
+                zip_fclose(file);
+                zip_source_t* part = zip_source_buffer(archive, main.constData(),
+                                                       static_cast<zip_uint64_t>(main.size()), 0);
+                const zip_int64_t added = zip_file_add(archive, stat.name, part, ZIP_FL_ENC_UTF_8);
+                zip_set_file_compression(archive, static_cast<zip_uint64_t>(added), ZIP_CM_DEFLATE,
+                                         referenceLevel);
+            } else {
+                zip_file_add(archive, stat.name, zip_source_zip(archive, in, index, 0, 0, -1),
+                             ZIP_FL_ENC_UTF_8);
+            }
+        }
+        if (zip_close(archive) != 0)
+            state.SkipWithError("zip_close failed");
+        zip_discard(in);
+        zip_error_fini(&error);
+    }
+}
+
+// A QR picture of a payload of the usual length.
+kvitor::Picture samplePicture() {
+    const QByteArray payload =
+        u"ST00012|Name=УФК по г. Москве (ИФНС России № 7 по г. Москве)|PersonalAcc="
+        u"40101810800000010041|BankName=Отделение 1 Москва|BIC=044583001|CorrespAcc="
+        u"30101810400000000225|PayeeINN=7707329152|KPP=770701001|CBC=18210601020031000110|"
+        u"OKTMO=45286555000|Purpose=Налог на имущество физических лиц|LastName=Иванов|"
+        u"FirstName=Иван|MiddleName=Иванович|PayerAddress=г. Москва, ул. Полевая, д. 5, кв. 12|"
+        u"PayerINN=770712345678|Sum=126250"_s.toUtf8();
+    return kvitor::qr::qrPicture(payload).value();
+}
+
+// The print of the word template: its 226 writes and the QR picture at both marks.
+void BM_FillDocumentWithQr(benchmark::State& state) {
+    NullOutput output;
+    kvitor::OoxmlEngine engine(output, g_work);
+    const QString path = QDir(g_templates).filePath(u"pd4n.pd4"_s);
+    const auto writes = kvitor::sample::wordWrites();
+    const kvitor::Picture picture = samplePicture();
+    for (auto _ : state) {
+        std::unique_ptr<kvitor::WordProcessor> app =
+            std::move(engine.createWordProcessor()).value();
+        bool ok = app->openDocument(path).ok() && app->setVisible(false).ok();
+        for (const auto& write : writes)
+            ok = ok && app->setCellText(1, write.row, write.column, write.text).ok();
+        for (const QString& mark : kvitor::qrMarks()) {
+            const kvitor::Result<kvitor::PictureOutcome> placed = app->insertPicture(mark, picture);
+            ok = ok && placed.ok() && placed.value() == kvitor::PictureOutcome::Inserted;
+        }
+        ok = ok && app->printOut().ok() && app->closeDocument().ok() && app->quit().ok() &&
+             app->release().ok();
+        if (!ok)
+            state.SkipWithError("fill failed");
     }
 }
 
@@ -126,6 +215,8 @@ void BM_FillSheet(benchmark::State& state, const char* sheet) {
 
 BENCHMARK_CAPTURE(BM_Floor, docx, "pd4n.pd4")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FillDocument)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_CopyRecompressingMain)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_FillDocumentWithQr)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Floor, xlsx, "pd4.pd4")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_FillSheet, lic, "lic")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_FillSheet, obor, "obor")->Unit(benchmark::kMicrosecond);
@@ -245,6 +336,12 @@ int main(int argc, char** argv) {
                     engine->second / floor->second);
     }
     std::printf("targets: peer/engine >= 3, engine/floor <= 2\n");
+    const auto withQr = reporter.seconds.find("BM_FillDocumentWithQr");
+    const auto copy = reporter.seconds.find("BM_CopyRecompressingMain");
+    if (withQr != reporter.seconds.end() && copy != reporter.seconds.end())
+        std::printf("\ndocument with QR %.3f ms, copy re-compressing the main text %.3f ms: "
+                    "%.2fx (target <= 1.3)\n",
+                    withQr->second * 1e3, copy->second * 1e3, withQr->second / copy->second);
     benchmark::Shutdown();
     return 0;
 }

@@ -50,17 +50,15 @@ void sheetCellMaps(benchmark::State& state) {
 }
 BENCHMARK(sheetCellMaps);
 
-class Form final : public PaymentFormSource {
-public:
-    int recipientIndex() const override { return 0; }
-    int bankIndex() const override { return 0; }
-    int paymentTypeIndex() const override { return 0; }
-    QString text(PaymentText box) const override { return m_values.text(box); }
-    bool previewChecked() const override { return false; }
-
-private:
-    PrintValues m_values = document();
-};
+PrintRequest wordFormRequest() {
+    PrintRequest request;
+    request.button = PrintButton::WordForm;
+    request.recipient = {0, u"1) Name"_s};
+    request.bank = {0, u"1) Bank"_s};
+    request.paymentType = {0, u"1) Kind"_s};
+    request.texts = document().texts;
+    return request;
+}
 
 // A whole press of "Печать" against the recording fake: the tables rebuilt from the
 // files, the checks, the 226 writes and the end of the application.
@@ -75,8 +73,7 @@ void wordFormPress(benchmark::State& state) {
     write(u"polplat.pd4"_s, "1;Name;45286555000;7707329152;40101810800000010041\r\n");
     write(u"vidplat.pd4"_s, "1;Kind;18210601010031000110\r\n");
     write(u"pd4n.pd4"_s, "template");
-    const Form form;
-    RequisiteTables tables;
+    const PrintRequest request = wordFormRequest();
     for (auto _ : state) {
         fake::RecordingOffice office;
         class Silent final : public Prompter {
@@ -86,7 +83,7 @@ void wordFormPress(benchmark::State& state) {
             bool question(const QString&, const QString&) override { return false; }
         } prompter;
         OfficePrintHandler handler(office, prompter, ProgramDir(dir.path()));
-        handler.print(PrintButton::WordForm, form, tables);
+        handler.print(request);
         benchmark::DoNotOptimize(office.callCount());
     }
 }

@@ -77,7 +77,7 @@ public:
 
 class NoPrinter final : public PrintHandler {
 public:
-    void print(PrintButton, const PaymentFormSource&, RequisiteTables&) override {}
+    void print(const PrintRequest&) override {}
 };
 
 } // namespace kvitor::bench

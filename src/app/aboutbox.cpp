@@ -2,9 +2,9 @@
 
 #include "app/aboutsettings.h"
 #include "ui/childwindow.h"
+#include "ui/formlayout.h"
 #include "ui/geometry.h"
 
-#include <QFont>
 #include <QFrame>
 #include <QGroupBox>
 #include <QLabel>
@@ -48,28 +48,20 @@ QMdiSubWindow* createAboutBox() {
     twips::place(frame, frameLeft, frameTop, frameWidth, frameHeight);
 
     QLabel* name = addCentredLine(frame, u"Label1"_s, u"КВИТОР"_s, 240, 480);
-    QFont nameFont(u"MS Sans Serif"_s);
-    nameFont.setStyleHint(QFont::SansSerif);
-    nameFont.setPointSizeF(13.5);
-    nameFont.setBold(true);
-    name->setFont(nameFont);
+    name->setFont(formlayout::designedFont(formlayout::titlePoints, true));
 
     addCentredLine(frame, u"Label2"_s, u"Версия от 07.08.2007 г."_s, 840, 300);
 
-    auto* rule = new QFrame(frame);
+    QFrame* rule = formlayout::addRule(frame, lineLeft, 1290, lineWidth, 30);
     rule->setObjectName(u"Line1"_s);
-    rule->setFrameShape(QFrame::HLine);
-    rule->setFrameShadow(QFrame::Sunken);
-    twips::place(rule, lineLeft, 1290, lineWidth, 30);
 
     addCentredLine(frame, u"Label3"_s,
                    u"Ваши пожелания предложения и отзывы "_s + feedbackAddress.toString(), 1440,
                    660);
 
-    auto* ok = new QPushButton(u"ОК"_s, content);
-    ok->setObjectName(u"Command1"_s);
-    twips::place(ok, frameLeft + (frameWidth - buttonWidth) / 2, frameTop + frameHeight + 150,
-                 buttonWidth, buttonHeight);
+    QPushButton* ok = formlayout::addButton(
+        content, u"Command1"_s, u"ОК"_s, frameLeft + (frameWidth - buttonWidth) / 2,
+        frameTop + frameHeight + 150, buttonWidth, buttonHeight);
     QObject::connect(ok, &QPushButton::clicked, window, &QWidget::close);
     window->setCancelButton(ok);
     ok->setFocus();

@@ -10,45 +10,27 @@ QList<Menu> mainMenu() {
     return {
         {u"mnuPd4"_s,
          u"Форма ПД-4"_s,
-         {{u"mnuPd4nal"_s, u"ПД-4сб (налог)"_s, MenuItem::Pd4nal},
-          {u"mnuPd4nalSt"_s, u"ПД-4сб (налог) старая"_s, MenuItem::Pd4nalSt}}},
+         {{u"mnuPd4nal"_s, u"ПД-4сб (налог)"_s, MenuItem::CurrentTaxForm},
+          {u"mnuPd4nalSt"_s, u"ПД-4сб (налог) старая"_s, MenuItem::OldTaxForm}}},
         {u"mnuSprav"_s,
          u"Справочники"_s,
-         {{u"mnuBank"_s, u"Банки"_s, MenuItem::Bank},
-          {u"mnuPP"_s, u"Получатели платежа"_s, MenuItem::PP},
-          {u"mnuVP"_s, u"Виды платежей"_s, MenuItem::VP}}},
-        {u"mnuProg"_s, u"?"_s, {{u"mnuOProg"_s, u"О программе"_s, MenuItem::OProg}}},
+         {{u"mnuBank"_s, u"Банки"_s, MenuItem::Banks},
+          {u"mnuPP"_s, u"Получатели платежа"_s, MenuItem::Recipients},
+          {u"mnuVP"_s, u"Виды платежей"_s, MenuItem::PaymentTypes}}},
+        {u"mnuProg"_s, u"?"_s, {{u"mnuOProg"_s, u"О программе"_s, MenuItem::About}}},
     };
-}
-
-QString windowName(WindowId id) {
-    switch (id) {
-    case WindowId::Form5:
-        return u"Form5"_s;
-    case WindowId::Form4:
-        return u"Form4"_s;
-    case WindowId::Form1:
-        return u"Form1"_s;
-    case WindowId::Form2:
-        return u"Form2"_s;
-    case WindowId::Form3:
-        return u"Form3"_s;
-    case WindowId::Form7:
-        return u"Form7"_s;
-    }
-    return {};
 }
 
 WindowPlacement placementOf(WindowId id) {
     switch (id) {
-    case WindowId::Form5:
-    case WindowId::Form4:
+    case WindowId::CurrentTaxForm:
+    case WindowId::OldTaxForm:
         return {true, 0, 0};
-    case WindowId::Form1:
-    case WindowId::Form2:
-    case WindowId::Form3:
+    case WindowId::Banks:
+    case WindowId::Recipients:
+    case WindowId::PaymentTypes:
         return {false, 45, 330};
-    case WindowId::Form7:
+    case WindowId::About:
         return {false, 45, 495};
     }
     return {};
@@ -57,26 +39,26 @@ WindowPlacement placementOf(WindowId id) {
 MenuRule ruleOf(MenuItem item) {
     // Both tax form windows close before a directory window or the About box opens;
     // a tax form window closes only the other one.
-    const QList<WindowId> bothTaxForms{WindowId::Form5, WindowId::Form4};
+    const QList<WindowId> bothTaxForms{WindowId::CurrentTaxForm, WindowId::OldTaxForm};
     switch (item) {
-    case MenuItem::Pd4nal:
-        return {{WindowId::Form4}, WindowId::Form5};
-    case MenuItem::Pd4nalSt:
-        return {{WindowId::Form5}, WindowId::Form4};
-    case MenuItem::Bank:
-        return {bothTaxForms, WindowId::Form1};
-    case MenuItem::PP:
-        return {bothTaxForms, WindowId::Form2};
-    case MenuItem::VP:
-        return {bothTaxForms, WindowId::Form3};
-    case MenuItem::OProg:
-        return {bothTaxForms, WindowId::Form7};
+    case MenuItem::CurrentTaxForm:
+        return {{WindowId::OldTaxForm}, WindowId::CurrentTaxForm};
+    case MenuItem::OldTaxForm:
+        return {{WindowId::CurrentTaxForm}, WindowId::OldTaxForm};
+    case MenuItem::Banks:
+        return {bothTaxForms, WindowId::Banks};
+    case MenuItem::Recipients:
+        return {bothTaxForms, WindowId::Recipients};
+    case MenuItem::PaymentTypes:
+        return {bothTaxForms, WindowId::PaymentTypes};
+    case MenuItem::About:
+        return {bothTaxForms, WindowId::About};
     }
-    return {{}, WindowId::Form5};
+    return {{}, WindowId::CurrentTaxForm};
 }
 
 void Navigator::start() {
-    showWindow(WindowId::Form5);
+    showWindow(WindowId::CurrentTaxForm);
 }
 
 void Navigator::choose(MenuItem item) {

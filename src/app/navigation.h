@@ -8,24 +8,24 @@
 // rule is the same for the real workspace and for a test's fake.
 namespace kvitor {
 
-// The six child windows of the main window.
+// The six child windows of the main window, with their object names.
 enum class WindowId {
-    Form5, // tax form, current layout
-    Form4, // tax form, older layout
-    Form1, // banks
-    Form2, // payment recipients
-    Form3, // kinds of payment
-    Form7, // About box
+    CurrentTaxForm, // Form5, the tax form in its current layout
+    OldTaxForm,     // Form4, the tax form in its older layout
+    Banks,          // Form1
+    Recipients,     // Form2, payment recipients
+    PaymentTypes,   // Form3, kinds of payment
+    About,          // Form7, the About box
 };
 
 // The items of the main window's menu bar.
 enum class MenuItem {
-    Pd4nal,   // mnuPd4nal "ПД-4сб (налог)"
-    Pd4nalSt, // mnuPd4nalSt "ПД-4сб (налог) старая"
-    Bank,     // mnuBank "Банки"
-    PP,       // mnuPP "Получатели платежа"
-    VP,       // mnuVP "Виды платежей"
-    OProg,    // mnuOProg "О программе"
+    CurrentTaxForm, // mnuPd4nal "ПД-4сб (налог)"
+    OldTaxForm,     // mnuPd4nalSt "ПД-4сб (налог) старая"
+    Banks,          // mnuBank "Банки"
+    Recipients,     // mnuPP "Получатели платежа"
+    PaymentTypes,   // mnuVP "Виды платежей"
+    About,          // mnuOProg "О программе"
 };
 
 // One item of a menu: its object name, its caption and what it stands for.
@@ -45,9 +45,6 @@ struct Menu {
 // The main window's menu bar, menus and items in their order. No item has a
 // shortcut, a check mark or a disabled state.
 QList<Menu> mainMenu();
-
-// The object name of a window: "Form5" and so on.
-QString windowName(WindowId id);
 
 // Where a window stands when it opens: maximised in the workspace, or with its top
 // left corner at a point in twips from the top left of the workspace.
@@ -89,7 +86,7 @@ public:
     explicit Navigator(WindowHost& host)
         : m_host(host) {}
 
-    // The main window's loading: shows Form5.
+    // The main window's loading: shows the current tax form, Form5.
     void start();
     // A menu item's click: closes its windows in order, then shows its own.
     void choose(MenuItem item);

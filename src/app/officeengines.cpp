@@ -1,6 +1,6 @@
 #include "app/officeengines.h"
 
-#include "printing/com/enginechoice.h"
+#include "printing/enginechoice.h"
 #include "printing/libreoffice/libreofficeoutput.h"
 #include "printing/libreoffice/privatefolder.h"
 #include "printing/ooxml/ooxmlengine.h"
@@ -20,11 +20,18 @@ struct OfficeEngines::Parts {
     com::ComApartment apartment;
 #endif
     PrivateFolder folder = PrivateFolder::ofUser();
-    LibreOfficeOutput libreOffice;
+    // One LibreOffice kept running for the program's prints; ended with the engines.
+    std::shared_ptr<WarmOffice> warm = std::make_shared<WarmOffice>();
+    LibreOfficeOutput libreOffice{[this] {
+        LibreOfficeOutput::Settings settings;
+        settings.warm = warm;
+        return settings;
+    }()};
     OoxmlEngine builtIn{libreOffice, folder.filledCopies()};
     std::unique_ptr<OfficeEngine> chosen;
 
     Parts() {
+        folder.removeStale(QDateTime::currentDateTime());
         // A folder that cannot be created shows up as the engine's own failure at print time.
         (void)folder.create();
         auto libreOfficeFound = [this] { return !libreOffice.findLibreOffice().isEmpty(); };
@@ -47,12 +54,20 @@ OfficeEngines::OfficeEngines()
 
 OfficeEngines::~OfficeEngines() = default;
 
-OfficeEngine& OfficeEngines::engine() {
-    return *m_parts->chosen;
+void OfficeEngines::prewarm() {
+    m_parts->libreOffice.prewarm();
 }
 
-void OfficeEngines::removeStaleCopies() {
-    PrivateFolder::ofUser().removeStale(QDateTime::currentDateTime());
+std::shared_ptr<void> OfficeEngines::prepareThread() {
+#ifdef Q_OS_WIN
+    return std::make_shared<com::ComApartment>();
+#else
+    return nullptr;
+#endif
+}
+
+OfficeEngine& OfficeEngines::engine() {
+    return *m_parts->chosen;
 }
 
 } // namespace kvitor

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/programdir.h"
-#include "printing/office.h"
+#include "printing/office/office.h"
 
 #include <memory>
 
@@ -10,7 +10,9 @@ namespace kvitor {
 // The office engines the program prints with, alive as long as the main window. On
 // Windows Word and Excel through COM where they are installed; everywhere the built-in
 // engine, which fills the templates itself and prints and shows the filled copy through
-// LibreOffice; where neither can print, a message saying what to install.
+// LibreOffice; where neither can print, a message saying what to install. Made at start,
+// they first clear the user's private folder of what earlier runs left and nothing shows
+// any more (PrivateFolder::removeStale()).
 class OfficeEngines {
 public:
     OfficeEngines();
@@ -21,8 +23,13 @@ public:
     // The engine the print operations are given.
     OfficeEngine& engine();
 
-    // Removes filled copies and preview profiles of earlier runs that nothing shows any more.
-    static void removeStaleCopies();
+    // Starts the office the built-in engine prints through in the background, so that the
+    // first press finds it ready; returns at once. Called as a tax form window opens.
+    void prewarm();
+
+    // What a thread needs before it prints with engine(): COM on Windows, kept for the
+    // thread's life; nothing elsewhere.
+    static std::shared_ptr<void> prepareThread();
 
 private:
     struct Parts;

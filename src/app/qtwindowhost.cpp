@@ -39,17 +39,17 @@ bool QtWindowHost::isOpen(WindowId id) const {
 
 QMdiSubWindow* QtWindowHost::create(WindowId id) {
     switch (id) {
-    case WindowId::Form5:
+    case WindowId::CurrentTaxForm:
         return createTaxFormWindow(TaxFormVariant::Current, m_dir, m_prompter, m_printer);
-    case WindowId::Form4:
+    case WindowId::OldTaxForm:
         return createTaxFormWindow(TaxFormVariant::Old, m_dir, m_prompter, m_printer);
-    case WindowId::Form1:
+    case WindowId::Banks:
         return createDirectoryWindow(DirectoryId::Banks, m_dir, m_prompter);
-    case WindowId::Form2:
+    case WindowId::Recipients:
         return createDirectoryWindow(DirectoryId::Recipients, m_dir, m_prompter);
-    case WindowId::Form3:
+    case WindowId::PaymentTypes:
         return createDirectoryWindow(DirectoryId::PaymentTypes, m_dir, m_prompter);
-    case WindowId::Form7:
+    case WindowId::About:
         return createAboutBox();
     }
     return nullptr;

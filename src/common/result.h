@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QString>
+#include <QtGlobal>
 
 #include <optional>
 #include <utility>
@@ -25,16 +26,29 @@ public:
     bool ok() const { return m_value.has_value(); }
     explicit operator bool() const { return ok(); }
 
-    const T& value() const& { return *m_value; }
-    T& value() & { return *m_value; }
-    T&& value() && { return std::move(*m_value); }
-    const T& operator*() const& { return *m_value; }
-    const T* operator->() const { return &*m_value; }
+    // The value of a success. Asking a failure for its value is a fault of the caller and
+    // ends the program in every build, rather than reading a value that is not there.
+    const T& value() const& { return checked(); }
+    T& value() & { return checked(); }
+    T&& value() && { return std::move(checked()); }
+    const T& operator*() const& { return checked(); }
+    const T* operator->() const { return &checked(); }
 
     // The message of a failure; empty when the operation succeeded.
     const QString& error() const { return m_error; }
 
 private:
+    const T& checked() const {
+        if (!m_value.has_value()) [[unlikely]]
+            qFatal("Result::value() on a failed operation");
+        return *m_value;
+    }
+    T& checked() {
+        if (!m_value.has_value()) [[unlikely]]
+            qFatal("Result::value() on a failed operation");
+        return *m_value;
+    }
+
     std::optional<T> m_value;
     QString m_error;
 };

@@ -12,14 +12,6 @@ namespace {
 
 const QString errorCaption = u"Ошибка!"_s;
 
-bool holdsLineBreaks(const QStringList& lines) {
-    for (const QString& line : lines) {
-        if (line.contains(u'\r') || line.contains(u'\n'))
-            return true;
-    }
-    return false;
-}
-
 } // namespace
 
 DirectoryEditor::DirectoryEditor(const DirectoryDescription& description, const ProgramDir& dir,
@@ -47,7 +39,8 @@ void DirectoryEditor::load() {
         return;
     }
     m_listRead = true;
-    m_strayLineBreaks = holdsLineBreaks(read->lines);
+    m_form = read->form;
+    m_stamp = read->stamp;
     if (!read->exists) {
         const DirectoryMessage& missing = m_description.missingFile;
         if (missing.icon == DirectoryMessage::Icon::Information)
@@ -113,24 +106,25 @@ void DirectoryEditor::add() {
     const Result<int> key = nextKey(lines().isEmpty() ? QString() : lines().last());
     if (!key) {
         showError(key.error());
-        obnovit();
+        reload();
         return;
     }
     for (const LengthRule& rule : m_description.lengthRules) {
         if (m_boxTexts[boxOfField(rule.field)].size() != rule.length) {
             showError(m_description.refusal);
-            obnovit();
+            reload();
             return;
         }
     }
     if (!boxesStorable()) {
-        obnovit();
+        reload();
         return;
     }
-    const Status appended = appendLine(filePath(), lineFromBoxes(*key));
+    // The key was made from the list; the write checks that the list still is the file.
+    const WriteResult appended = appendLine(filePath(), lineFromBoxes(*key), m_stamp);
     if (!appended)
-        showError(appended.error());
-    obnovit();
+        showWriteFailure(appended);
+    reload();
 }
 
 void DirectoryEditor::save() {
@@ -147,11 +141,10 @@ void DirectoryEditor::save() {
             return;
         m_model.setLine(m_chosenIndex, lineFromBoxes(m_chosenKey));
     }
-    if (!sohranit())
+    if (!saveList())
         return; // the list shows the file again and the choice stands, so the user can retry
-    if (m_chosenIndex >= 0)
-        m_chosenLine = lines().at(m_chosenIndex);
-    m_lineChosen = false;
+    // Saved: no line is chosen, so a later "Удалить" or "Сохранить" needs a new choice.
+    endChoice();
 }
 
 void DirectoryEditor::remove() {
@@ -165,13 +158,13 @@ void DirectoryEditor::remove() {
     if (!m_prompter.question(u"Удалить?"_s, u"Вы хотите УДАЛИТЬ?"_s))
         return;
     m_model.removeLine(m_chosenIndex);
-    if (!sohranit())
+    if (!saveList())
         return;
     // The next line has moved into the deleted one's place: nothing may be written over it.
     endChoice();
 }
 
-bool DirectoryEditor::obnovit() {
+bool DirectoryEditor::reload() {
     Result<FileLines> read = readAll(filePath());
     if (!read) {
         m_model.setLines({});
@@ -180,19 +173,29 @@ bool DirectoryEditor::obnovit() {
         return false;
     }
     m_listRead = true;
-    m_strayLineBreaks = holdsLineBreaks(read->lines);
+    m_form = read->form;
+    m_stamp = read->stamp;
     m_model.setLines(std::move(read.value().lines));
     return true;
 }
 
-bool DirectoryEditor::sohranit() {
-    const Status written = rewriteAll(filePath(), lines());
+bool DirectoryEditor::saveList() {
+    const WriteResult written = rewriteAll(filePath(), lines(), m_stamp);
     if (!written) {
-        showError(written.error());
-        obnovit();
+        showWriteFailure(written);
+        reload();
         return false;
     }
+    m_stamp = written.stamp();
     return true;
+}
+
+void DirectoryEditor::showWriteFailure(const WriteResult& result) {
+    if (result.fileChanged())
+        showError(result.error() + u" Список прочитан из файла заново: проверьте его и "
+                                   u"повторите действие."_s);
+    else
+        showError(result.error());
 }
 
 QString DirectoryEditor::filePath() const {
@@ -231,13 +234,13 @@ QString DirectoryEditor::lineFromBoxes(int key) const {
 }
 
 bool DirectoryEditor::listMirrorsFile() {
-    if (m_listRead && m_strayLineBreaks) {
+    if (m_listRead && !m_form.writable()) {
         // A line holding a lone CR or LF is several records the list cannot tell apart
-        // (a file saved on Linux or an old Mac): a rewrite would lose or merge them.
-        showError(u"Строки файла «%1» разделены не так, как в Windows (CR LF): файл, видимо, "
-                  u"правили в другой системе. Чтобы не потерять записи, программа его не "
-                  u"изменяет. Сохраните файл с окончаниями строк Windows и откройте окно "
-                  u"снова."_s.arg(m_description.fileName));
+        // (a file saved on Linux or an old Mac): a rewrite would lose or merge them. A
+        // UTF-8 file would get Windows-1251 lines among its own.
+        showError(foreignFormText(m_form, m_description.fileName) +
+                  u" Чтобы не потерять записи, программа файл не изменяет. Когда он будет "
+                  u"исправлен, откройте окно снова."_s);
         return false;
     }
     if (m_listRead)

@@ -4,6 +4,7 @@
 #include "common/prompter.h"
 #include "directories/directorydescription.h"
 #include "directories/directorylinesmodel.h"
+#include "records/recordfile.h"
 
 #include <QString>
 #include <QStringList>
@@ -17,7 +18,10 @@ namespace kvitor {
 // Beyond the plain algorithms it never deletes or overwrites a line the user has not
 // chosen, never writes a field that would break the stored line, and after a failed write
 // shows what the file really holds. A file whose lines hold a lone CR or LF (edited in
-// another system) is shown but never written. The description and the prompter must outlive it.
+// another system) or that is saved as UTF-8 is shown but never written. Every write first
+// checks that the file is still what the list was read from; when another program or
+// another copy changed it meanwhile, nothing is written and the list shows the file
+// again. The description and the prompter must outlive it.
 class DirectoryEditor {
 public:
     DirectoryEditor(const DirectoryDescription& description, const ProgramDir& dir,
@@ -38,6 +42,11 @@ public:
     // window opened or since the chosen line was deleted.
     int chosenIndex() const { return m_chosenIndex; }
     int chosenKey() const { return m_chosenKey; }
+    // Whether the line at chosenIndex is still the one the user chose: the window
+    // highlights it only then, and "Сохранить" and "Удалить" act on it only then.
+    bool choiceStillValid() const;
+    // Ends the choice (the user took the highlight off the line); the boxes keep their texts.
+    void endChoice();
 
     // Opening the window: empties the boxes, fills the list from the file (a missing file
     // gives the window's missing-file message) and clears the choice.
@@ -47,17 +56,18 @@ public:
     // "Добавить": appends a record under the next key when the length rule holds and
     // every box can be stored, then reloads the list.
     void add();
-    // "Сохранить": rewrites the chosen line from the boxes under its key, then the file.
+    // "Сохранить": rewrites the chosen line from the boxes under its key, then the file,
+    // and ends the choice. A refused or failed save keeps the choice, so a retry acts on it.
     void save();
     // "Удалить": after the user agrees, removes the chosen line and rewrites the file.
     void remove();
 
     // Reloads the list from the file. False, after a message, when the file cannot be read;
     // the list is then empty and nothing is written from it until it is read again.
-    bool obnovit();
+    bool reload();
     // Rewrites the file from the list. False, after a message, when that fails; the list
     // is then reloaded to show what the file holds.
-    bool sohranit();
+    bool saveList();
 
 private:
     QString filePath() const;
@@ -69,11 +79,11 @@ private:
     // The record line of the boxes under the key.
     QString lineFromBoxes(int key) const;
     // False, after telling the user, when the list was not read from the file or the file
-    // separates its lines otherwise than by CR LF, so that writing it could lose records.
+    // is in a foreign form (see FileForm), so that writing it could lose records.
     bool listMirrorsFile();
-    // Whether the line at chosenIndex is still the one the user chose.
-    bool choiceStillValid() const;
-    void endChoice();
+    // Shows why a write failed; for a file changed since it was read, also that the list
+    // now shows the file again.
+    void showWriteFailure(const WriteResult& result);
 
     const DirectoryDescription& m_description;
     ProgramDir m_dir;
@@ -81,7 +91,8 @@ private:
     DirectoryLinesModel m_model;
     QStringList m_boxTexts;
     bool m_listRead = false;
-    bool m_strayLineBreaks = false; // a line of the file holds a lone CR or LF
+    FileForm m_form;   // of the file as last read
+    FileStamp m_stamp; // of the file as last read or written
 
     bool m_lineChosen = false;
     int m_chosenIndex = -1;

@@ -1,8 +1,12 @@
 #include "directories/directorywindow.h"
 
 #include "directories/directoryeditor.h"
+#include "directories/fieldchecks.h"
+#include "ui/checkhint.h"
 #include "ui/childwindow.h"
+#include "ui/formlayout.h"
 #include "ui/geometry.h"
+#include "ui/textboxes.h"
 
 #include <QEvent>
 #include <QFrame>
@@ -25,7 +29,10 @@ namespace {
 constexpr int singleLineHeight = 285;
 
 // A directory window: its controls built from the description, its events forwarded to
-// the editor, and the boxes and the list's selection kept in step with the editor.
+// the editor, and the boxes and the list's selection kept in step with the editor. The
+// highlighted line is always the chosen one, so that what the user sees highlighted is what
+// "Сохранить" and "Удалить" act on; the list's current item (the keyboard's place) may stand
+// elsewhere, on a line that could not be chosen.
 class DirectoryWindow final : public ChildWindow {
     Q_OBJECT
 public:
@@ -36,13 +43,20 @@ protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Builds the controls in their tab order: the boxes in their frame, the list, the buttons.
     void build();
+    void addBoxes(QGroupBox* frame);
+    void addCheckHints();
+    void addList(QWidget* form);
+    void addButtons(QWidget* form);
     void boxesToEditor();
     void editorToBoxes();
-    void showChoice();
+    // Highlights the chosen line, or none, and puts the current item at the row given, or
+    // at the chosen line when the row is -1.
+    void showChoice(int currentRow = -1);
     void choose(int row);
     void lineClicked(const QModelIndex& index);
-    void selectionChanged(const QItemSelection& selected);
+    void selectionChanged(const QItemSelection& selected, const QItemSelection& deselected);
     void addClicked();
     void saveClicked();
     void deleteClicked();
@@ -69,16 +83,20 @@ DirectoryWindow::DirectoryWindow(const DirectoryDescription& description, const 
 
 void DirectoryWindow::build() {
     QWidget* form = content();
-    // The windows were designed for an 8-point font; a larger one would not fit the labels.
-    QFont font = form->font();
-    font.setPointSizeF(8);
-    form->setFont(font);
+    form->setFont(formlayout::directoryFont(form->font()));
     const QRect frameRect = m_description.frame;
 
     auto* frame = new QGroupBox(u"Реквизиты"_s, form);
     frame->setObjectName(u"Frame1"_s);
     twips::place(frame, frameRect.x(), frameRect.y(), frameRect.width(), frameRect.height());
+    addBoxes(frame);
+    addCheckHints();
+    addList(form);
+    addButtons(form);
+}
 
+void DirectoryWindow::addBoxes(QGroupBox* frame) {
+    const QRect frameRect = m_description.frame;
     const int labelWidth = frameRect.width() - m_description.labelLeft - 45;
     for (int i = 0; i < m_description.boxes.size(); ++i) {
         const DirectoryBox& box = m_description.boxes[i];
@@ -94,6 +112,7 @@ void DirectoryWindow::build() {
             widget = edit;
         } else {
             auto* edit = new QLineEdit(frame);
+            textbox::allowAnyLength(edit);
             if (box.place.height() > singleLineHeight)
                 edit->setAlignment(Qt::AlignLeft | Qt::AlignTop);
             widget = edit;
@@ -118,14 +137,27 @@ void DirectoryWindow::build() {
         if (i + 1 < m_description.boxes.size()) {
             const QRect next = m_description.boxes[i + 1].place;
             const int middle = (box.place.y() + box.place.height() + next.y()) / 2;
-            auto* line = new QFrame(frame);
+            QFrame* line =
+                formlayout::addRule(frame, 120, middle - 15, frameRect.width() - 240, 30);
             line->setObjectName(u"Line%1"_s.arg(i + 1));
-            line->setFrameShape(QFrame::HLine);
-            line->setFrameShadow(QFrame::Sunken);
-            twips::place(line, 120, middle - 15, frameRect.width() - 240, 30);
         }
     }
+}
 
+void DirectoryWindow::addCheckHints() {
+    // A quiet hint on each box whose field has a public check rule; it never stops anything.
+    const auto boxOfField = [this](int field) -> QWidget* {
+        for (int i = 0; i < m_description.boxes.size(); ++i) {
+            if (m_description.boxes[i].field == field)
+                return m_boxes[i];
+        }
+        return nullptr;
+    };
+    for (const FieldCheck& check : fieldChecks(m_description.id))
+        attachCheckHint(boxOfField(check.field), check.rule, boxOfField(check.bikField));
+}
+
+void DirectoryWindow::addList(QWidget* form) {
     m_list = new QListView(form);
     m_list->setObjectName(u"List1"_s);
     m_list->setUniformItemSizes(true);
@@ -139,17 +171,15 @@ void DirectoryWindow::build() {
     connect(m_list, &QListView::clicked, this, &DirectoryWindow::lineClicked);
     connect(m_list->selectionModel(), &QItemSelectionModel::selectionChanged, this,
             &DirectoryWindow::selectionChanged);
+}
 
+void DirectoryWindow::addButtons(QWidget* form) {
     QPushButton* buttons[DirectoryButton::RoleCount] = {};
     for (int role = 0; role < DirectoryButton::RoleCount; ++role) {
         const DirectoryButton& design = m_description.buttons[role];
-        auto* button = new QPushButton(design.caption, form);
-        button->setObjectName(design.name);
-        button->setAutoDefault(false);
-        button->setDefault(false);
-        twips::place(button, design.left, m_description.buttonTop, m_description.buttonWidth,
-                     m_description.buttonHeight);
-        buttons[role] = button;
+        buttons[role] = formlayout::addButton(form, design.name, design.caption, design.left,
+                                              m_description.buttonTop, m_description.buttonWidth,
+                                              m_description.buttonHeight);
     }
     connect(buttons[DirectoryButton::Add], &QPushButton::clicked, this,
             &DirectoryWindow::addClicked);
@@ -164,8 +194,7 @@ void DirectoryWindow::build() {
 void DirectoryWindow::boxesToEditor() {
     for (int i = 0; i < m_boxes.size(); ++i) {
         if (auto* edit = qobject_cast<QPlainTextEdit*>(m_boxes[i])) {
-            // The box ends its lines with LF; a stored text would hold CR LF.
-            m_editor.setBoxText(i, edit->toPlainText().replace(u'\n', u"\r\n"_s));
+            m_editor.setBoxText(i, textbox::toStored(edit));
         } else {
             m_editor.setBoxText(i, qobject_cast<QLineEdit*>(m_boxes[i])->text());
         }
@@ -176,8 +205,7 @@ void DirectoryWindow::editorToBoxes() {
     for (int i = 0; i < m_boxes.size(); ++i) {
         const QString& text = m_editor.boxTexts().at(i);
         if (auto* edit = qobject_cast<QPlainTextEdit*>(m_boxes[i])) {
-            if (edit->toPlainText() != text)
-                edit->setPlainText(text);
+            textbox::show(edit, text);
         } else {
             auto* line = qobject_cast<QLineEdit*>(m_boxes[i]);
             if (line->text() != text) {
@@ -188,23 +216,28 @@ void DirectoryWindow::editorToBoxes() {
     }
 }
 
-void DirectoryWindow::showChoice() {
-    // Highlights the chosen line, or none; a selection made here is not a click.
+void DirectoryWindow::showChoice(int currentRow) {
+    // A selection made here is not a click.
     m_showingChoice = true;
     QItemSelectionModel* selection = m_list->selectionModel();
-    const int row = m_editor.chosenIndex();
-    if (row >= 0)
-        selection->setCurrentIndex(m_editor.model().index(row),
-                                   QItemSelectionModel::ClearAndSelect);
+    const DirectoryLinesModel& model = m_editor.model();
+    const QModelIndex chosen =
+        m_editor.choiceStillValid() ? model.index(m_editor.chosenIndex()) : QModelIndex();
+    if (chosen.isValid())
+        selection->select(chosen, QItemSelectionModel::ClearAndSelect);
     else
-        selection->clear();
+        selection->clearSelection();
+    // The arrow keys go on from the current item: from the line last clicked even when it
+    // could not be chosen, so that they never get stuck on such a line.
+    const QModelIndex current = currentRow >= 0 ? model.index(currentRow) : chosen;
+    selection->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
     m_showingChoice = false;
 }
 
 void DirectoryWindow::choose(int row) {
     m_editor.clickLine(row);
     editorToBoxes();
-    showChoice();
+    showChoice(row);
 }
 
 bool DirectoryWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -221,9 +254,19 @@ void DirectoryWindow::lineClicked(const QModelIndex& index) {
     choose(index.row());
 }
 
-void DirectoryWindow::selectionChanged(const QItemSelection& selected) {
-    if (m_showingChoice || selected.indexes().isEmpty())
+void DirectoryWindow::selectionChanged(const QItemSelection& selected,
+                                       const QItemSelection& deselected) {
+    if (m_showingChoice)
         return;
+    if (selected.indexes().isEmpty()) {
+        if (deselected.indexes().isEmpty())
+            return;
+        // The user took the highlight off the line (Ctrl and a click): nothing is chosen.
+        m_chosenByThisPress = true;
+        m_editor.endChoice();
+        showChoice(m_list->currentIndex().row());
+        return;
+    }
     m_chosenByThisPress = true;
     choose(selected.indexes().first().row());
 }
@@ -241,7 +284,11 @@ void DirectoryWindow::saveClicked() {
 }
 
 void DirectoryWindow::deleteClicked() {
+    // Removing the row makes the list select the next one; that is no choice of the user's,
+    // and the boxes keep their texts.
+    m_showingChoice = true;
     m_editor.remove();
+    m_showingChoice = false;
     showChoice();
 }
 

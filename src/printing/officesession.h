@@ -1,7 +1,8 @@
 #pragma once
 
 #include "common/result.h"
-#include "printing/office.h"
+#include "printing/logging.h"
+#include "printing/office/office.h"
 
 #include <QString>
 #include <QStringList>
@@ -51,6 +52,9 @@ public:
     // Ends the application after the failed step `what`: closes the open file without
     // saving, quits, releases, and gives the message that tells the user all of it.
     Error fail(const QString& what, const QString& reason) {
+        // The step names cells, marks and templates, never their texts; the engine logs
+        // its own reason.
+        qCWarning(lcPrinting).noquote() << "step failed:" << what;
         QStringList lines{failureText(what, reason)};
         QStringList done;
         if (m_fileOpen) {

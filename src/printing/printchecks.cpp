@@ -12,44 +12,58 @@ namespace {
 struct Chosen {
     const RequisiteTable& table;
     QStringView fileName;
-    int position;
+    const ChosenItem& item;
     QString notChosen; // the sentence for a list with nothing chosen
     QString what;      // the record, as the sentence about a missing row names it
+    QString directory; // the directory window that edits the file
 };
 
 // The first fault of one chosen row, or an empty text.
 QString rowProblem(const RequisiteTables& tables, const Chosen& chosen) {
     if (const auto problem = tables.problemOf(chosen.fileName))
         return problem->message;
-    if (chosen.position < 0)
+    const int position = chosen.item.position;
+    if (position < 0)
         return chosen.notChosen;
     // The last row of a table is the empty one after the records: no record is there.
     const int records = chosen.table.rowCount() - 1;
-    if (chosen.position >= records)
+    if (position >= records)
         return u"%1 (строка %2 списка) отсутствует в файле «%3»: файл изменился после открытия "
                u"окна. Закройте окно и откройте его снова."_s.arg(chosen.what)
-                   .arg(chosen.position + 1)
+                   .arg(position + 1)
                    .arg(chosen.fileName);
-    const int fields = chosen.table.fieldCount(chosen.position);
+    const int fields = chosen.table.fieldCount(position);
     if (fields < chosen.table.columnCount())
-        return u"В строке %1 файла «%2» полей меньше, чем нужно: %3 вместо %4."_s
-            .arg(chosen.position + 1)
+        return u"В строке %1 файла «%2» полей меньше, чем нужно: %3 вместо %4."_s.arg(position + 1)
             .arg(chosen.fileName)
             .arg(fields)
             .arg(chosen.table.columnCount());
+    // Lines deleted or inserted since the window filled its list move the records: the
+    // row at the chosen position may now hold another record than the one shown.
+    const QString now = listItem(chosen.table, position);
+    if (now != chosen.item.shown)
+        return u"%1 «%2» (строка %3 списка) больше не совпадает с записью в файле «%4»: там "
+               u"теперь «%5». Справочник «%6» изменился после открытия окна; закройте окно и "
+               u"откройте его снова, чтобы увидеть текущий список."_s.arg(chosen.what)
+                   .arg(chosen.item.shown)
+                   .arg(position + 1)
+                   .arg(chosen.fileName)
+                   .arg(now)
+                   .arg(chosen.directory);
     return {};
 }
 
 } // namespace
 
-QStringList requisiteProblems(const RequisiteTables& tables, ChosenPositions positions) {
+QStringList requisiteProblems(const RequisiteTables& tables, const PrintRequest& request) {
     const Chosen chosen[] = {
-        {tables.masPP, RecipientRecord::fileName, positions.recipient,
-         u"Не выбран получатель платежа."_s, u"Выбранный получатель платежа"_s},
-        {tables.masBank, BankRecord::fileName, positions.bank, u"Не выбран банк."_s,
-         u"Выбранный банк"_s},
-        {tables.masVP, PaymentTypeRecord::fileName, positions.paymentType,
-         u"Не выбран вид платежа."_s, u"Выбранный вид платежа"_s},
+        {tables.recipients, RecipientRecord::fileName, request.recipient,
+         u"Не выбран получатель платежа."_s, u"Выбранный получатель платежа"_s,
+         u"Получатели платежа"_s},
+        {tables.banks, BankRecord::fileName, request.bank, u"Не выбран банк."_s,
+         u"Выбранный банк"_s, u"Банки"_s},
+        {tables.paymentTypes, PaymentTypeRecord::fileName, request.paymentType,
+         u"Не выбран вид платежа."_s, u"Выбранный вид платежа"_s, u"Виды платежей"_s},
     };
     QStringList problems;
     for (const Chosen& one : chosen) {

@@ -19,8 +19,10 @@ inline constexpr QStringView sheetTemplateName = u"pd4.pd4";
 // office application is started, one Russian sentence per fault in the order
 // recipient, bank, kind of payment: a directory file that could not be read, a list
 // with nothing chosen, a position past the last record, a chosen line with too few
-// fields. Empty when every chosen row holds all its fields.
-QStringList requisiteProblems(const RequisiteTables& tables, ChosenPositions positions);
+// fields, a chosen row that no longer is the item the list shows (its key and name: the
+// file changed since the window filled its lists). Empty when every chosen row holds
+// all its fields and is the item shown.
+QStringList requisiteProblems(const RequisiteTables& tables, const PrintRequest& request);
 
 // The fault of a template missing from the program directory; empty when it is there.
 QString templateProblem(const ProgramDir& dir, QStringView templateName);

@@ -1,10 +1,12 @@
 #include "printing/printoperations.h"
 
+#include "printing/logging.h"
 #include "printing/printchecks.h"
 #include "printing/printvalues.h"
 #include "printing/qrplacement.h"
 #include "printing/sheetcellmap.h"
 #include "printing/sheetprint.h"
+#include "printing/templateboxes.h"
 #include "printing/wordcellmap.h"
 #include "printing/wordprint.h"
 #include "taxform/requisites.h"
@@ -40,54 +42,64 @@ OfficePrintHandler::OfficePrintHandler(OfficeEngine& engine, Prompter& prompter,
 // Whatever can be found wrong before an application starts is found first and told in
 // one message, and nothing is started then. The back side needs neither the lists nor
 // the directory files, so only its template is checked.
-void OfficePrintHandler::print(PrintButton button, const PaymentFormSource& form,
-                               RequisiteTables& tables) {
+void OfficePrintHandler::print(const PrintRequest& request) {
+    const PrintButton button = request.button;
     const bool needsRequisites = button != PrintButton::BackSide;
     const QStringView templateName =
         button == PrintButton::WordForm ? wordTemplateName : sheetTemplateName;
 
-    PrintValues values;
+    PrintValues values = textValues(request);
     QStringList problems;
     if (needsRequisites) {
-        masRekv(m_dir, tables);
-        const ChosenPositions positions = readPositions(form);
-        problems = requisiteProblems(tables, positions);
-        takeRequisites(values, tables, positions);
+        RequisiteTables tables;
+        loadRequisiteTables(m_dir, tables);
+        problems = requisiteProblems(tables, request);
+        takeRequisites(values, tables, positionsOf(request));
     }
-    if (const QString problem = templateProblem(m_dir, templateName); !problem.isEmpty())
+    const QString templatePath = m_dir.filePath(templateName);
+    if (const QString problem = templateProblem(m_dir, templateName); !problem.isEmpty()) {
         problems.append(problem);
+    } else if (button == PrintButton::WordForm) {
+        // The spreadsheet template takes every value whole in one cell: only the word
+        // template spreads codes over boxes.
+        if (const std::optional<TemplateRows> rows =
+                m_engine.readWordTemplateRows(templatePath, boxRows()))
+            problems.append(boxProblems(*rows, values, templateName));
+    }
     if (!problems.isEmpty()) {
+        qCInfo(lcPrinting) << logName(button) << "refused before starting:" << problems.size()
+                           << "problem(s)";
         m_prompter.error(errorCaption, refusalMessage(problems));
         return;
     }
 
-    const QString templatePath = m_dir.filePath(templateName);
+    const auto previewNow = [&request] { return request.previewAgain(); };
     Status printed;
     switch (button) {
-    case PrintButton::WordForm: {
-        values.texts = textValues(form).texts;
-        printed = printWordDocument(m_engine, templatePath, WordCellMap::writes(values), form,
-                                    qrPictures(values, m_locale));
+    case PrintButton::WordForm:
+        printed = printWordDocument(m_engine, templatePath, WordCellMap::writes(values),
+                                    request.preview, previewNow, qrPictures(values, m_locale));
         break;
-    }
     case PrintButton::FrontSide: {
         // The front side writes no text box, but its QR code pays the whole document.
         const SheetCellMap& map = SheetCellMap::front();
-        const QList<SheetCellWrite> writes = map.writes(values);
-        values.texts = textValues(form).texts;
-        printed = printWorksheet(m_engine, templatePath, map.worksheet(), writes, form,
-                                 qrPictures(values, m_locale));
+        printed = printWorksheet(m_engine, templatePath, map.worksheet(), map.writes(values),
+                                 request.preview, previewNow, qrPictures(values, m_locale));
         break;
     }
     case PrintButton::BackSide: {
         const SheetCellMap& map = SheetCellMap::back();
-        printed = printWorksheet(m_engine, templatePath, map.worksheet(),
-                                 map.writes(textValues(form)), form);
+        printed = printWorksheet(m_engine, templatePath, map.worksheet(), map.writes(values),
+                                 request.preview, previewNow);
         break;
     }
     }
-    if (!printed)
+    if (!printed) {
+        qCWarning(lcPrinting) << logName(button) << "failed";
         m_prompter.error(errorCaption, printed.error());
+    } else {
+        qCDebug(lcPrinting) << logName(button) << "finished";
+    }
 }
 
 } // namespace kvitor

@@ -15,9 +15,8 @@ QStringList rowOf(const RequisiteTable& table, int row) {
 
 } // namespace
 
-ChosenPositions readPositions(const PaymentFormSource& form) {
-    // A braced list is evaluated from left to right, which keeps the reading order.
-    return ChosenPositions{form.recipientIndex(), form.bankIndex(), form.paymentTypeIndex()};
+ChosenPositions positionsOf(const PrintRequest& request) {
+    return {request.recipient.position, request.bank.position, request.paymentType.position};
 }
 
 QString PrintValues::value(CellSource source) const {
@@ -36,30 +35,16 @@ QString PrintValues::value(CellSource source) const {
     return {};
 }
 
-QString withCrLf(const QString& text) {
-    if (!text.contains(u'\n'))
-        return text;
-    QString result;
-    result.reserve(text.size() + 8);
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        if (text[i] == u'\n' && (i == 0 || text[i - 1] != u'\r'))
-            result.append(u'\r');
-        result.append(text[i]);
-    }
-    return result;
-}
-
-PrintValues textValues(const PaymentFormSource& form) {
+PrintValues textValues(const PrintRequest& request) {
     PrintValues values;
-    for (int box = int(PaymentText::PayerName); box <= int(PaymentText::Total); ++box)
-        values.setText(PaymentText(box), withCrLf(form.text(PaymentText(box))));
+    values.texts = request.texts;
     return values;
 }
 
 void takeRequisites(PrintValues& values, const RequisiteTables& tables, ChosenPositions positions) {
-    values.recipient = rowOf(tables.masPP, positions.recipient);
-    values.bank = rowOf(tables.masBank, positions.bank);
-    values.paymentType = rowOf(tables.masVP, positions.paymentType);
+    values.recipient = rowOf(tables.recipients, positions.recipient);
+    values.bank = rowOf(tables.banks, positions.bank);
+    values.paymentType = rowOf(tables.paymentTypes, positions.paymentType);
 }
 
 } // namespace kvitor

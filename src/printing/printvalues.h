@@ -31,11 +31,11 @@ struct ChosenPositions {
     int paymentType = -1;
 };
 
-// Reads the three positions from the form, in the order Combo1, Combo2, Combo3.
-ChosenPositions readPositions(const PaymentFormSource& form);
+// The three positions of the request.
+ChosenPositions positionsOf(const PrintRequest& request);
 
 // Everything one print writes, taken once before the first write: the cells of the
-// chosen requisite rows and the texts of Text1 to Text9, exactly as they stand.
+// chosen requisite rows and the texts of Text1 to Text9, exactly as the request holds them.
 struct PrintValues {
     QStringList recipient;        // MasPP row at recipientIndex, columns 0 to 4
     QStringList bank;             // MasBank row at bankIndex, columns 0 to 3
@@ -50,12 +50,8 @@ struct PrintValues {
     }
 };
 
-// The nine texts of the form as they stand, every line break as CR LF (a lone LF from
-// a source that gives one is made CR LF); the requisite rows left empty.
-PrintValues textValues(const PaymentFormSource& form);
-
-// The text with every LF that no CR precedes made CR LF.
-QString withCrLf(const QString& text);
+// The nine texts of the request as they are; the requisite rows left empty.
+PrintValues textValues(const PrintRequest& request);
 
 // Puts the requisite rows at the chosen positions into the values. A position that
 // designates no row gives empty cells; the print operations refuse it beforehand.

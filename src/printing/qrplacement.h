@@ -1,6 +1,6 @@
 #pragma once
 
-#include "printing/office.h"
+#include "printing/office/office.h"
 #include "printing/printvalues.h"
 #include "printing/qr/paymentpayload.h"
 

@@ -6,7 +6,7 @@ namespace kvitor {
 
 using namespace Qt::Literals::StringLiterals;
 
-QList<SheetCellWrite> SpreadWords(const QString& text, int limit, const QString& first,
+QList<SheetCellWrite> spreadWords(const QString& text, int limit, const QString& first,
                                   const QString& second, const QString& lowerFirst,
                                   const QString& lowerSecond) {
     using Mode = SheetCellWrite::Mode;
@@ -85,7 +85,7 @@ QList<SheetCellWrite> SheetCellMap::writes(const PrintValues& values) const {
             continue;
         }
         QList<SheetCellWrite> spread =
-            SpreadWords(value, item.limit, item.first.toString(), item.second.toString(),
+            spreadWords(value, item.limit, item.first.toString(), item.second.toString(),
                         item.lowerFirst.toString(), item.lowerSecond.toString());
         for (SheetCellWrite& write : spread)
             write.asTextEntry = true;

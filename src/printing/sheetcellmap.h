@@ -31,7 +31,7 @@ struct SheetCellWrite {
 // one running count adds up the words' lengths without the spaces, and each word is
 // appended to `first` then `lowerFirst` while the count is at most `limit`, else to
 // `second` then `lowerSecond`.
-QList<SheetCellWrite> SpreadWords(const QString& text, int limit, const QString& first,
+QList<SheetCellWrite> spreadWords(const QString& text, int limit, const QString& first,
                                   const QString& second, const QString& lowerFirst,
                                   const QString& lowerSecond);
 
@@ -58,7 +58,7 @@ public:
     const QString& worksheet() const { return m_worksheet; }
     std::span<const Item> items() const { return m_items; }
 
-    // The operations of every item in order: a name item gives those of SpreadWords,
+    // The operations of every item in order: a name item gives those of spreadWords,
     // stored as text entries; a prefixed item sets "'" and the text into the upper cell,
     // then the lower one ("'" alone for an empty text).
     QList<SheetCellWrite> writes(const PrintValues& values) const;

@@ -30,7 +30,8 @@ Status applySheetWrite(Spreadsheet& sheet, const SheetCellWrite& write) {
 }
 
 Status printWorksheet(OfficeEngine& engine, const QString& templatePath, const QString& worksheet,
-                      const QList<SheetCellWrite>& writes, const PaymentFormSource& form,
+                      const QList<SheetCellWrite>& writes, bool preview,
+                      const std::function<bool()>& previewNow,
                       const QList<MarkedPicture>& pictures) {
     Result<std::unique_ptr<Spreadsheet>> created = engine.createSpreadsheet();
     if (!created)
@@ -44,8 +45,7 @@ Status printWorksheet(OfficeEngine& engine, const QString& templatePath, const Q
         return session.fail(u"Не удалось открыть шаблон «%1»."_s.arg(templateName), s.error());
     session.fileOpened();
 
-    const bool shown = form.previewChecked();
-    if (const Status s = sheet.setVisible(shown); !s)
+    if (const Status s = sheet.setVisible(preview); !s)
         return session.fail(u"Не удалось показать или скрыть окно табличного процессора."_s,
                             s.error());
 
@@ -69,7 +69,7 @@ Status printWorksheet(OfficeEngine& engine, const QString& templatePath, const Q
                                 placed.error());
     }
 
-    return session.finish(form.previewChecked(), shown);
+    return session.finish(previewNow(), preview);
 }
 
 } // namespace kvitor

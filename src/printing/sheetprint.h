@@ -1,12 +1,13 @@
 #pragma once
 
 #include "common/result.h"
-#include "printing/office.h"
+#include "printing/office/office.h"
 #include "printing/sheetcellmap.h"
-#include "taxform/paymentform.h"
 
 #include <QList>
 #include <QString>
+
+#include <functional>
 
 namespace kvitor {
 
@@ -16,14 +17,15 @@ namespace kvitor {
 Status applySheetWrite(Spreadsheet& sheet, const SheetCellWrite& write);
 
 // Starts a spreadsheet application, opens the template, shows or hides the window by
-// the preview switch, activates the worksheet, carries out the operations in order, puts
-// each picture at its defined name (one the workbook lacks is left out) and reads the
-// switch again: ticked, the application is let go showing the filled
-// workbook; clear, the sheet is printed, the workbook closed without saving and the
+// `preview` (the switch at the press), activates the worksheet, carries out the operations
+// in order, puts each picture at its defined name (one the workbook lacks is left out)
+// and reads the switch again through `previewNow`: ticked, the application is let go showing the
+// filled workbook; clear, the sheet is printed, the workbook closed without saving and the
 // application quits. After any failure the application is closed without saving and
 // ended, and the result says what failed.
 Status printWorksheet(OfficeEngine& engine, const QString& templatePath, const QString& worksheet,
-                      const QList<SheetCellWrite>& writes, const PaymentFormSource& form,
+                      const QList<SheetCellWrite>& writes, bool preview,
+                      const std::function<bool()>& previewNow,
                       const QList<MarkedPicture>& pictures = {});
 
 } // namespace kvitor

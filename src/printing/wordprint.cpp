@@ -20,7 +20,8 @@ const detail::OfficeWords& wordWords() {
 } // namespace
 
 Status printWordDocument(OfficeEngine& engine, const QString& templatePath,
-                         const QList<WordCellWrite>& writes, const PaymentFormSource& form,
+                         const QList<WordCellWrite>& writes, bool preview,
+                         const std::function<bool()>& previewNow,
                          const QList<MarkedPicture>& pictures) {
     Result<std::unique_ptr<WordProcessor>> created = engine.createWordProcessor();
     if (!created)
@@ -35,8 +36,7 @@ Status printWordDocument(OfficeEngine& engine, const QString& templatePath,
             s.error());
     session.fileOpened();
 
-    const bool shown = form.previewChecked();
-    if (const Status s = word.setVisible(shown); !s)
+    if (const Status s = word.setVisible(preview); !s)
         return session.fail(u"Не удалось показать или скрыть окно текстового процессора."_s,
                             s.error());
 
@@ -57,7 +57,7 @@ Status printWordDocument(OfficeEngine& engine, const QString& templatePath,
                 placed.error());
     }
 
-    return session.finish(form.previewChecked(), shown);
+    return session.finish(previewNow(), preview);
 }
 
 } // namespace kvitor

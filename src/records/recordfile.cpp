@@ -1,7 +1,11 @@
 #include "records/recordfile.h"
 
+#include "common/fileerror.h"
 #include "records/cp1251.h"
+#include "records/logging.h"
 
+#include <QCryptographicHash>
+#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +13,12 @@
 
 #include <cerrno>
 #include <cstring>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace kvitor {
 
@@ -19,6 +29,14 @@ namespace {
 const QByteArray crlf = QByteArrayLiteral("\r\n");
 
 enum class Action { Read, Append, Rewrite };
+
+// "append to bank.pd4" and so on, for the log.
+QString logged(Action action, const QString& path) {
+    const char* verb = action == Action::Read     ? "read "
+                       : action == Action::Append ? "append to "
+                                                  : "rewrite of ";
+    return QLatin1StringView(verb) + QDir::toNativeSeparators(path);
+}
 
 // Why the file at path could not be used, in words a user can act on. systemError is
 // errno as taken right after the failing call; what it cannot tell (which of file and
@@ -59,7 +77,8 @@ QString explainFailure(Action action, const QString& path, int systemError,
             return u"нет прав на чтение файла"_s;
     } else {
         if (file.exists() && !file.isWritable())
-            return u"файл доступен только для чтения"_s;
+            return onReadOnlyVolume(path) ? describeFileFailure({.readOnlyVolume = true})
+                                          : u"файл доступен только для чтения"_s;
         // Every change puts the new file beside the old one and then swaps them, so it
         // needs the folder even when the file itself may be written.
         if (!folder.isWritable())
@@ -67,8 +86,7 @@ QString explainFailure(Action action, const QString& path, int systemError,
     }
     if (systemError == EACCES || systemError == EPERM || systemError == EBUSY)
         return u"нет доступа к файлу (возможно, он занят другой программой)"_s;
-    const QString detail = device != nullptr ? device->errorString() : QString();
-    return detail.isEmpty() ? u"ошибка ввода-вывода"_s : u"ошибка ввода-вывода (%1)"_s.arg(detail);
+    return describeFileFailure(fileFailureAt(path, systemError, device));
 }
 
 QString fileNameOf(const QString& path) {
@@ -90,6 +108,9 @@ Error withReason(Action action, const QString& path, const QString& reason) {
 }
 
 Error failure(Action action, const QString& path, int systemError, const QFileDevice* device) {
+    qCWarning(lcRecords).noquote().nospace()
+        << logged(action, path) << " failed, file unchanged: system error " << systemError << " ("
+        << std::strerror(systemError) << "), file error " << (device ? int(device->error()) : 0);
     return withReason(action, path, explainFailure(action, path, systemError, device));
 }
 
@@ -177,6 +198,142 @@ private:
 // Bytes read from a file at a time.
 constexpr qsizetype pieceSize = 64 * 1024;
 
+const QString notRegular = u"на месте файла находится не обычный файл, а именованный канал или "
+                           u"устройство; программа читает и пишет только обычные файлы"_s;
+
+Error refusedNotRegular(Action action, const QString& path) {
+    qCWarning(lcRecords).noquote() << logged(action, path)
+                                   << "refused: a named pipe or a device, not a regular file";
+    return withReason(action, path, notRegular);
+}
+
+// Opens the file at path for reading when it is a regular file: true when it is open,
+// false when there is no file. A named pipe is opened without waiting for a writer and
+// then refused, as is a device, so that nothing blocks or reads without end.
+Result<bool> openRegular(Action action, const QString& path, QFile& file) {
+    const QFileInfo info(path);
+    if (info.isDir())
+        return failure(action, path, EISDIR, nullptr);
+    // A file that cannot be seen may be missing, or hidden by a folder that may not be
+    // searched; only the attempt to open it tells them apart.
+    const bool seen = info.exists();
+#ifdef Q_OS_UNIX
+    const QByteArray native = QFile::encodeName(path);
+    errno = 0;
+    const int fd = ::open(native.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        const int code = errno;
+        if (!seen && (code == ENOENT || code == ENOTDIR))
+            return false;
+        return failure(action, path, code, nullptr);
+    }
+    struct stat status {};
+    if (::fstat(fd, &status) != 0 || !S_ISREG(status.st_mode)) {
+        const int code = errno;
+        ::close(fd);
+        if (S_ISDIR(status.st_mode))
+            return failure(action, path, EISDIR, nullptr);
+        if (status.st_mode == 0)
+            return failure(action, path, code, nullptr);
+        return refusedNotRegular(action, path);
+    }
+    // A regular file never blocks; reads go on as usual.
+    const int flags = ::fcntl(fd, F_GETFL);
+    if (flags != -1)
+        ::fcntl(fd, F_SETFL, flags & ~O_NONBLOCK);
+    if (!file.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
+        const int code = errno;
+        ::close(fd);
+        return failure(action, path, code, &file);
+    }
+    return true;
+#else
+    if (seen && !info.isFile())
+        return refusedNotRegular(action, path);
+    errno = 0;
+    if (!file.open(QIODevice::ReadOnly)) {
+        const int code = errno;
+        if (!seen && (code == 0 || code == ENOENT || code == ENOTDIR))
+            return false;
+        return failure(action, path, code, &file);
+    }
+    return true;
+#endif
+}
+
+qint64 modifiedTime(const QFileDevice& file) {
+    return file.fileTime(QFileDevice::FileModificationTime).toMSecsSinceEpoch();
+}
+
+// Lines read as Windows-1251 (which keeps every byte) decoded again as UTF-8, the
+// byte-order mark dropped.
+void decodeAsUtf8(QStringList& lines) {
+    for (QString& line : lines)
+        line = QString::fromUtf8(cp1251::encode(line));
+    if (!lines.isEmpty() && lines.first().startsWith(QChar(0xFEFF)))
+        lines.first().remove(0, 1);
+}
+
+// The file as it is now: its stamp and, when asked for, its bytes.
+struct CurrentFile {
+    FileStamp stamp;
+    QByteArray bytes;
+};
+
+Result<CurrentFile> readCurrent(Action action, const QString& path, bool keepBytes) {
+    QFile file(path);
+    const Result<bool> opened = openRegular(action, path, file);
+    if (!opened)
+        return Error{opened.error()};
+    CurrentFile current;
+    if (!*opened)
+        return current;
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    if (keepBytes)
+        current.bytes.reserve(file.size() + 2);
+    QByteArray piece(pieceSize, Qt::Uninitialized);
+    qint64 total = 0;
+    for (;;) {
+        const qint64 got = file.read(piece.data(), piece.size());
+        if (got < 0) {
+            const int code = errno;
+            return failure(action, path, code, &file);
+        }
+        if (got == 0)
+            break;
+        const QByteArrayView fresh(piece.constData(), got);
+        hash.addData(fresh);
+        if (keepBytes)
+            current.bytes.append(fresh);
+        total += got;
+    }
+    current.stamp = {true, total, modifiedTime(file), hash.result()};
+    return current;
+}
+
+// The stamp of the bytes just written to path.
+FileStamp stampOfWritten(const QString& path, QByteArrayView bytes) {
+    return {true, bytes.size(), QFileInfo(path).lastModified().toMSecsSinceEpoch(),
+            QCryptographicHash::hash(bytes, QCryptographicHash::Sha256)};
+}
+
+WriteResult changedSinceRead(Action action, const QString& path) {
+    qCInfo(lcRecords).noquote() << logged(action, path)
+                                << "refused: the file changed since it was read; nothing written";
+    const QString name = fileNameOf(path);
+    const QString why = u"файл изменился с тех пор, как окно его прочитало (его изменила другая "
+                        u"программа или другая копия Квитора)"_s;
+    const QString text =
+        action == Action::Append
+            ? u"Запись не дописана в файл «%1»: %2. Файл не изменён."_s.arg(name, why)
+            : u"Файл «%1» не сохранён: %2. Файл не изменён."_s.arg(name, why);
+    return WriteResult::refused(WriteResult::Outcome::FileChanged, text);
+}
+
+WriteResult failedWrite(const QString& message) {
+    return WriteResult::refused(WriteResult::Outcome::Failed, message);
+}
+
 } // namespace
 
 QStringList parseLines(QByteArrayView bytes) {
@@ -194,26 +351,23 @@ Result<QByteArray> serializeLines(const QStringList& lines) {
 }
 
 Result<FileLines> readAll(const QString& path) {
-    const QFileInfo info(path);
-    if (info.isDir())
-        return failure(Action::Read, path, EISDIR, nullptr);
     QFile file(path);
-    const bool seen = file.exists();
-    // A file that cannot be seen may be missing, or hidden by a folder that may not be
-    // searched; only the attempt to open it tells them apart.
-    errno = 0;
-    if (!file.open(QIODevice::ReadOnly)) {
-        const int code = errno;
-        if (!seen && (code == 0 || code == ENOENT || code == ENOTDIR))
-            return FileLines{};
-        return failure(Action::Read, path, code, &file);
+    const Result<bool> opened = openRegular(Action::Read, path, file);
+    if (!opened)
+        return Error{opened.error()};
+    if (!*opened) {
+        qCDebug(lcRecords).noquote().nospace() << logged(Action::Read, path) << ": no such file";
+        return FileLines{};
     }
     // Read in pieces, each cut into lines at once: the whole file is never held as
     // bytes beside its text. A line cut by the end of a piece waits for the next one.
-    FileLines result{true, {}};
+    FileLines result{true, {}, {}, {}};
     LineCutter cutter(result.lines);
+    QCryptographicHash hash(QCryptographicHash::Sha256);
+    FileFormScanner scanner;
     QByteArray piece(pieceSize, Qt::Uninitialized);
     qsizetype carried = 0;
+    qint64 total = 0;
     for (;;) {
         if (carried == piece.size())
             piece.resize(piece.size() * 2); // a line longer than a piece
@@ -224,12 +378,22 @@ Result<FileLines> readAll(const QString& path) {
         }
         if (got == 0)
             break;
+        const QByteArrayView fresh(piece.constData() + carried, got);
+        hash.addData(fresh);
+        scanner.feed(fresh);
+        total += got;
         const qsizetype filled = carried + got;
         const qsizetype used = cutter.cutWholeLines(QByteArrayView(piece.constData(), filled));
         carried = filled - used;
         std::memmove(piece.data(), piece.constData() + used, static_cast<size_t>(carried));
     }
     cutter.finish(QByteArrayView(piece.constData(), carried));
+    result.stamp = {true, total, modifiedTime(file), hash.result()};
+    result.form = scanner.finish();
+    if (result.form.isUtf8())
+        decodeAsUtf8(result.lines);
+    qCDebug(lcRecords).noquote().nospace() << logged(Action::Read, path) << ": " << total
+                                           << " bytes, " << result.lines.size() << " lines";
     return result;
 }
 
@@ -262,68 +426,95 @@ Status replaceFile(Action action, const QString& path, const QFileInfo& info,
     return {};
 }
 
-// Writes the bytes to a device such as /dev/full, which has no end to look at and
-// nothing to replace.
-Status writeToDevice(const QString& path, QByteArrayView bytes) {
-    QFile device(path);
-    if (!device.open(QIODevice::WriteOnly | QIODevice::Unbuffered)) {
-        const int code = errno;
-        return failure(Action::Append, path, code, &device);
+} // namespace
+
+namespace {
+
+WriteResult refusedLine(Action action, const QString& path, const QString& fault) {
+    qCInfo(lcRecords).noquote() << logged(action, path)
+                                << "refused before writing: a line holds a line break or a "
+                                   "character outside Windows-1251";
+    return failedWrite(withReason(action, path, fault).message);
+}
+
+WriteResult writtenNow(Action action, const QString& path, const QByteArray& bytes) {
+    qCDebug(lcRecords).noquote().nospace()
+        << logged(action, path) << ": " << bytes.size() << " bytes written";
+    return WriteResult::written(stampOfWritten(path, bytes));
+}
+
+// appendLine() and rewriteAll(), with the check against the stamp when one is given.
+WriteResult append(const QString& path, const QString& line, const FileStamp* expected) {
+    QByteArray lineBytes;
+    lineBytes.reserve(line.size() + 2);
+    const QString fault = appendLineBytes(line, 0, lineBytes);
+    if (!fault.isEmpty())
+        return refusedLine(Action::Append, path, fault);
+
+    // Not written in place: a kill in the middle of a write may cut it short, and the
+    // rest of the line would then be lost and the next one run into it. The old content
+    // and the line replace the file at once, as rewriteAll() does.
+    Result<CurrentFile> current = readCurrent(Action::Append, path, true);
+    if (!current)
+        return failedWrite(current.error());
+    if (expected != nullptr && current->stamp != *expected)
+        return changedSinceRead(Action::Append, path);
+    QByteArray bytes = std::move(current.value().bytes);
+    // A hand-edited last line may lack its CR LF, or keep only the CR.
+    if (!bytes.isEmpty() && !bytes.endsWith(crlf))
+        bytes += bytes.endsWith('\r') ? QByteArrayView("\n") : QByteArrayView(crlf);
+    bytes += lineBytes;
+    const Status replaced = replaceFile(Action::Append, path, QFileInfo(path), bytes);
+    if (!replaced)
+        return failedWrite(replaced.error());
+    return writtenNow(Action::Append, path, bytes);
+}
+
+WriteResult rewrite(const QString& path, const QStringList& lines, const FileStamp* expected) {
+    const QFileInfo info(path);
+    if (info.isDir())
+        return failedWrite(failure(Action::Rewrite, path, EISDIR, nullptr).message);
+    const Result<QByteArray> bytes = encodeLines(lines);
+    if (!bytes)
+        return refusedLine(Action::Rewrite, path, bytes.error());
+    if (expected != nullptr) {
+        const Result<CurrentFile> current = readCurrent(Action::Rewrite, path, false);
+        if (!current)
+            return failedWrite(current.error());
+        if (current->stamp != *expected)
+            return changedSinceRead(Action::Rewrite, path);
+    } else if (info.exists() && !info.isFile()) {
+        // The replace would put a regular file in place of the pipe or device.
+        return failedWrite(refusedNotRegular(Action::Rewrite, path).message);
     }
-    if (device.write(bytes.data(), bytes.size()) != bytes.size()) {
-        const int code = errno;
-        return failure(Action::Append, path, code, &device);
-    }
+    const Status replaced = replaceFile(Action::Rewrite, path, info, *bytes);
+    if (!replaced)
+        return failedWrite(replaced.error());
+    return writtenNow(Action::Rewrite, path, *bytes);
+}
+
+Status statusOf(const WriteResult& result) {
+    if (!result)
+        return Error{result.error()};
     return {};
 }
 
 } // namespace
 
 Status appendLine(const QString& path, const QString& line) {
-    const QFileInfo info(path);
-    if (info.isDir())
-        return failure(Action::Append, path, EISDIR, nullptr);
-    QByteArray lineBytes;
-    lineBytes.reserve(line.size() + 2);
-    const QString fault = appendLineBytes(line, 0, lineBytes);
-    if (!fault.isEmpty())
-        return withReason(Action::Append, path, fault);
-    if (info.exists() && !info.isFile())
-        return writeToDevice(path, lineBytes);
+    return statusOf(append(path, line, nullptr));
+}
 
-    // Not written in place: a kill in the middle of a write may cut it short, and the
-    // rest of the line would then be lost and the next one run into it. The old content
-    // and the line replace the file at once, as rewriteAll() does.
-    QByteArray bytes;
-    if (info.exists()) {
-        QFile file(path);
-        if (!file.open(QIODevice::ReadOnly)) {
-            const int code = errno;
-            return failure(Action::Append, path, code, &file);
-        }
-        const qint64 oldSize = file.size();
-        bytes.reserve(oldSize + 2 + lineBytes.size());
-        bytes.resize(oldSize);
-        if (file.read(bytes.data(), oldSize) != oldSize) {
-            const int code = errno;
-            return failure(Action::Append, path, code, &file);
-        }
-        // A hand-edited last line may lack its CR LF, or keep only the CR.
-        if (!bytes.isEmpty() && !bytes.endsWith(crlf))
-            bytes += bytes.endsWith('\r') ? QByteArrayView("\n") : QByteArrayView(crlf);
-    }
-    bytes += lineBytes;
-    return replaceFile(Action::Append, path, info, bytes);
+WriteResult appendLine(const QString& path, const QString& line, const FileStamp& expected) {
+    return append(path, line, &expected);
 }
 
 Status rewriteAll(const QString& path, const QStringList& lines) {
-    const QFileInfo info(path);
-    if (info.isDir())
-        return failure(Action::Rewrite, path, EISDIR, nullptr);
-    const Result<QByteArray> bytes = encodeLines(lines);
-    if (!bytes)
-        return withReason(Action::Rewrite, path, bytes.error());
-    return replaceFile(Action::Rewrite, path, info, *bytes);
+    return statusOf(rewrite(path, lines, nullptr));
+}
+
+WriteResult rewriteAll(const QString& path, const QStringList& lines, const FileStamp& expected) {
+    return rewrite(path, lines, &expected);
 }
 
 } // namespace kvitor

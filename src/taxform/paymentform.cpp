@@ -2,7 +2,6 @@
 
 namespace kvitor {
 
-PaymentFormSource::~PaymentFormSource() = default;
 PrintHandler::~PrintHandler() = default;
 
 } // namespace kvitor

@@ -2,9 +2,10 @@
 
 #include <QString>
 
-namespace kvitor {
+#include <array>
+#include <functional>
 
-struct RequisiteTables;
+namespace kvitor {
 
 // The text boxes of a tax form window, Text1 to Text9.
 enum class PaymentText {
@@ -19,21 +20,6 @@ enum class PaymentText {
     Total          // Text9
 };
 
-// The inputs of an open tax form window as the print operations read them, live.
-class PaymentFormSource {
-public:
-    virtual ~PaymentFormSource();
-
-    // Positions chosen in Combo1, Combo2, Combo3; -1 where nothing is chosen.
-    virtual int recipientIndex() const = 0;
-    virtual int bankIndex() const = 0;
-    virtual int paymentTypeIndex() const = 0;
-    // The box's text as it stands; line breaks of a multi-line box are CR LF.
-    virtual QString text(PaymentText box) const = 0;
-    // Check1 "Просмотр".
-    virtual bool previewChecked() const = 0;
-};
-
 // The print buttons of the two tax form windows.
 enum class PrintButton {
     WordForm,  // Form5 Command1 "Печать"
@@ -41,13 +27,48 @@ enum class PrintButton {
     BackSide   // Form4 Command2 "Печать оборотной"
 };
 
-// What a print button does. The tax form window owns the tables and hands them in,
-// so that the operation rebuilds the window's own tables where it has to.
+// The item chosen in a drop-down list: its position (-1: none) and the text the list
+// shows there ("3) Альфа-Банк"; empty where nothing is chosen).
+struct ChosenItem {
+    int position = -1;
+    QString shown;
+    friend bool operator==(const ChosenItem&, const ChosenItem&) = default;
+};
+
+// One press of a print button, as a value: what the window showed at the press. The
+// handler reads the directory files and the template itself; nothing calls back into
+// the window except previewNow.
+struct PrintRequest {
+    PrintButton button = PrintButton::WordForm;
+    ChosenItem recipient;   // Combo1
+    ChosenItem bank;        // Combo2
+    ChosenItem paymentType; // Combo3
+    // Text1 to Text9; every line break CR LF, as a register line stores it.
+    std::array<QString, 9> texts;
+    // Check1 "Просмотр" at the press.
+    bool preview = false;
+    // Reads Check1 again: the print asks once more after its last write. Without it the
+    // value at the press stands.
+    std::function<bool()> previewNow;
+
+    QString text(PaymentText box) const { return texts[std::size_t(int(box) - 1)]; }
+    void setText(PaymentText box, QString value) {
+        texts[std::size_t(int(box) - 1)] = std::move(value);
+    }
+    bool previewAgain() const { return previewNow ? previewNow() : preview; }
+
+    // Every value but the callback.
+    friend bool operator==(const PrintRequest& a, const PrintRequest& b) {
+        return a.button == b.button && a.recipient == b.recipient && a.bank == b.bank &&
+               a.paymentType == b.paymentType && a.texts == b.texts && a.preview == b.preview;
+    }
+};
+
+// What a print button does with the request.
 class PrintHandler {
 public:
     virtual ~PrintHandler();
-    virtual void print(PrintButton button, const PaymentFormSource& form,
-                       RequisiteTables& tables) = 0;
+    virtual void print(const PrintRequest& request) = 0;
 };
 
 } // namespace kvitor

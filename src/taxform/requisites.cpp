@@ -39,6 +39,10 @@ void RequisiteTable::clear() {
     m_fieldCounts = {0};
 }
 
+QString listItem(const RequisiteTable& table, int row) {
+    return table.cell(row, 0) + u") "_s + table.cell(row, 1);
+}
+
 std::optional<RequisiteProblem> RequisiteTables::problemOf(QStringView fileName) const {
     for (const RequisiteProblem& problem : problems) {
         if (problem.fileName == fileName)
@@ -62,6 +66,11 @@ void build(const ProgramDir& dir, QStringView fileName, RequisiteTable& table,
                          u"Файл «%1» не найден в папке программы."_s.arg(fileName)});
         return;
     }
+    if (!read->form.writable()) {
+        problems.append({RequisiteProblem::Kind::ForeignForm, fileName.toString(),
+                         foreignFormText(read->form, fileName)});
+        return;
+    }
     const QStringList& lines = read->lines;
     if (lines.size() > maxKey) {
         problems.append({RequisiteProblem::Kind::TooManyLines, fileName.toString(),
@@ -74,11 +83,11 @@ void build(const ProgramDir& dir, QStringView fileName, RequisiteTable& table,
 
 } // namespace
 
-void masRekv(const ProgramDir& dir, RequisiteTables& tables) {
+void loadRequisiteTables(const ProgramDir& dir, RequisiteTables& tables) {
     tables.problems.clear();
-    build(dir, BankRecord::fileName, tables.masBank, tables.problems);
-    build(dir, RecipientRecord::fileName, tables.masPP, tables.problems);
-    build(dir, PaymentTypeRecord::fileName, tables.masVP, tables.problems);
+    build(dir, BankRecord::fileName, tables.banks, tables.problems);
+    build(dir, RecipientRecord::fileName, tables.recipients, tables.problems);
+    build(dir, PaymentTypeRecord::fileName, tables.paymentTypes, tables.problems);
 }
 
 } // namespace kvitor

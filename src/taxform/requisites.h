@@ -39,12 +39,16 @@ private:
     QList<int> m_fieldCounts;
 };
 
+// The drop-down item of row `row`, as the tax form lists it: key, ") " and name.
+QString listItem(const RequisiteTable& table, int row);
+
 // What went wrong while the tables were built: the print operations report it.
 struct RequisiteProblem {
     enum class Kind {
-        MissingFile, // the directory file does not exist
-        ReadFailed,  // it exists but could not be read
-        TooManyLines // more lines than a directory may hold
+        MissingFile,  // the directory file does not exist
+        ReadFailed,   // it exists but could not be read
+        TooManyLines, // more lines than a directory may hold
+        ForeignForm   // lone CR or LF line ends, or UTF-8 (see FileForm)
     };
     Kind kind;
     QString fileName;
@@ -53,9 +57,9 @@ struct RequisiteProblem {
 
 // The requisite tables of a tax form window, rebuilt by its print operations.
 struct RequisiteTables {
-    RequisiteTable masBank{4}; // bank.pd4: key, bankName, bik, corrAccount
-    RequisiteTable masPP{5};   // polplat.pd4: key, recipientName, okato, inn, account
-    RequisiteTable masVP{3};   // vidplat.pd4: key, paymentName, kbk
+    RequisiteTable banks{4};        // bank.pd4: key, bankName, bik, corrAccount
+    RequisiteTable recipients{5};   // polplat.pd4: key, recipientName, okato, inn, account
+    RequisiteTable paymentTypes{3}; // vidplat.pd4: key, paymentName, kbk
 
     // Problems of the last build, in build order (banks, recipients, kinds).
     QList<RequisiteProblem> problems;
@@ -66,7 +70,8 @@ struct RequisiteTables {
 
 // Builds the three tables from the directory files in the program directory, in the
 // order banks, recipients, kinds, replacing what the tables held. A file that is
-// missing or unreadable gives a table of one empty row and a problem.
-void masRekv(const ProgramDir& dir, RequisiteTables& tables);
+// missing or unreadable, or in a foreign form (its lines could run together), gives a
+// table of one empty row and a problem.
+void loadRequisiteTables(const ProgramDir& dir, RequisiteTables& tables);
 
 } // namespace kvitor

@@ -4,7 +4,7 @@
 #include "records/paymentrecord.h"
 #include "records/recordfile.h"
 #include "records/recordline.h"
-#include "taxform/amount.h"
+#include "common/amount.h"
 
 #include <optional>
 
@@ -56,6 +56,11 @@ QString itemOf(const QString& line) {
     return item;
 }
 
+QString registerNote(const FileForm& form) {
+    return foreignFormText(form, PaymentRecord::fileName) +
+           u" Пока файл не исправлен, документы в нём не добавляются и не удаляются."_s;
+}
+
 } // namespace
 
 QString boxCaption(PaymentText box) {
@@ -83,9 +88,9 @@ QString boxCaption(PaymentText box) {
 }
 
 TaxFormLayout layoutFor(int outerWidth, int outerHeight) {
-    constexpr int list1Top = 5040;
+    constexpr int registerTop = 5040;
     const int width = qMax(0, outerWidth - 350);
-    return {width, width, qMax(0, outerHeight - list1Top - 550)};
+    return {width, width, qMax(0, outerHeight - registerTop - 550)};
 }
 
 TaxForm::TaxForm(ProgramDir dir, Prompter& prompter, PrintHandler& printer, QLocale locale)
@@ -101,21 +106,31 @@ void TaxForm::load() {
     m_chosenIndex = 0;
     m_documentSelected = false;
 
-    fillList(DropDown::Banks, BankRecord::fileName, u"Файл с банками не создан!"_s);
+    QStringList notes;
+    fillList(DropDown::Banks, BankRecord::fileName, u"Файл с банками не создан!"_s, notes);
     fillList(DropDown::Recipients, RecipientRecord::fileName,
-             u"Файл с получателями платежей не создан!"_s);
+             u"Файл с получателями платежей не создан!"_s, notes);
     fillList(DropDown::PaymentTypes, PaymentTypeRecord::fileName,
-             u"Файл с видами платежей не создан!"_s);
+             u"Файл с видами платежей не создан!"_s, notes);
 
-    if (m_dir.fileExists(PaymentRecord::fileName))
-        reloadRegister();
-    else
+    m_registerStamp = {};
+    m_registerForm = {};
+    if (m_dir.fileExists(PaymentRecord::fileName)) {
+        if (const QString note = reloadRegister(); !note.isEmpty())
+            notes.append(note);
+    } else {
         m_register.setStringList({});
+    }
+    // Said once, at opening, for every such file together.
+    if (!notes.isEmpty())
+        m_prompter.information(u"Информация!"_s, notes.join(u"\n\n"_s));
 }
 
-void TaxForm::fillList(DropDown list, QStringView fileName, const QString& missingMessage) {
+void TaxForm::fillList(DropDown list, QStringView fileName, const QString& missingMessage,
+                       QStringList& notes) {
     List& target = m_lists[index(list)];
     target.position = -1;
+    ++target.positionsSet;
     if (!m_dir.fileExists(fileName)) {
         m_prompter.error(missingFileCaption, missingMessage);
         target.items.setStringList({});
@@ -127,6 +142,9 @@ void TaxForm::fillList(DropDown list, QStringView fileName, const QString& missi
         target.items.setStringList({});
         return;
     }
+    if (!read->form.writable())
+        notes.append(foreignFormText(read->form, fileName) +
+                     u" Пока файл не исправлен, документ по этому справочнику не печатается."_s);
     QStringList items;
     items.reserve(read->lines.size());
     for (const QString& line : read->lines)
@@ -135,13 +153,37 @@ void TaxForm::fillList(DropDown list, QStringView fileName, const QString& missi
     target.position = items.isEmpty() ? -1 : 0;
 }
 
-void TaxForm::reloadRegister() {
+QString TaxForm::reloadRegister() {
     const Result<FileLines> read = readAll(m_dir.filePath(PaymentRecord::fileName));
     if (!read) {
         m_prompter.error(errorCaption, read.error());
+        return {};
+    }
+    const bool wasWritable = m_registerForm.writable();
+    m_registerStamp = read->stamp;
+    m_registerForm = read->form;
+    m_register.setStringList(read->lines);
+    return wasWritable && !m_registerForm.writable() ? registerNote(m_registerForm) : QString();
+}
+
+void TaxForm::showWriteFailure(const WriteResult& result) {
+    if (!result.fileChanged()) {
+        m_prompter.error(errorCaption, result.error());
         return;
     }
-    m_register.setStringList(read->lines);
+    m_documentSelected = false;
+    const QString note = reloadRegister();
+    QString text = result.error() + u" Список документов прочитан из файла заново: проверьте "
+                                    u"его и повторите действие."_s;
+    if (!note.isEmpty())
+        text += u"\n\n"_s + note;
+    m_prompter.error(errorCaption, text);
+}
+
+bool TaxForm::documentSelected() const {
+    // A reload may have put another line at the selected place: that one nobody selected.
+    return m_documentSelected && m_chosenIndex >= 0 && m_chosenIndex < registerCount() &&
+           registerItem(m_chosenIndex) == m_chosenLine;
 }
 
 QString TaxForm::registerItem(int row) const {
@@ -151,7 +193,15 @@ QString TaxForm::registerItem(int row) const {
 void TaxForm::selectItem(int row) {
     if (row < 0 || row >= registerCount())
         return;
-    const QStringList fields = splitFields(registerItem(row));
+    const QString item = registerItem(row);
+    if (item.contains(u'\r') || item.contains(u'\n')) {
+        m_documentSelected = false;
+        m_prompter.error(errorCaption, foreignFormText(m_registerForm, PaymentRecord::fileName) +
+                                           u" Эта строка списка содержит несколько документов "
+                                           u"сразу, поэтому документ не выбран."_s);
+        return;
+    }
+    const QStringList fields = splitFields(item);
 
     if (!readPosition(fields, PaymentRecord::RecipientIndex)) {
         // Nothing is brought back; the document chosen before is no longer the one the
@@ -161,6 +211,7 @@ void TaxForm::selectItem(int row) {
     }
     m_chosenIndex = row;
     m_documentSelected = true;
+    m_chosenLine = registerItem(row);
 
     const std::pair<DropDown, int> steps[] = {
         {DropDown::Recipients, PaymentRecord::RecipientIndex},
@@ -176,6 +227,7 @@ void TaxForm::selectItem(int row) {
             return;
         }
         m_lists[index(list)].position = *position;
+        ++m_lists[index(list)].positionsSet;
     }
 
     for (std::size_t i = 0; i < m_texts.size(); ++i) {
@@ -187,6 +239,12 @@ void TaxForm::selectItem(int row) {
 }
 
 void TaxForm::add() {
+    if (!m_registerForm.writable()) {
+        m_prompter.error(errorCaption, foreignFormText(m_registerForm, PaymentRecord::fileName) +
+                                           u" Чтобы не потерять документы, программа файл не "
+                                           u"изменяет. Документ не добавлен."_s);
+        return;
+    }
     for (int box = int(PaymentText::PayerName); box <= int(PaymentText::Total); ++box) {
         const PaymentText which = PaymentText(box);
         if (const std::optional<FieldFault> fault = findFieldFault(text(which))) {
@@ -210,29 +268,33 @@ void TaxForm::add() {
     record.fine = text(PaymentText::Fine);
     record.total = text(PaymentText::Total);
 
-    const Status appended = appendLine(m_dir.filePath(PaymentRecord::fileName), record.toLine());
-    if (!appended)
-        m_prompter.error(errorCaption, appended.error());
-    reloadRegister();
+    const WriteResult appended =
+        appendLine(m_dir.filePath(PaymentRecord::fileName), record.toLine(), m_registerStamp);
+    if (!appended) {
+        showWriteFailure(appended);
+        if (appended.fileChanged())
+            return;
+    }
+    if (const QString note = reloadRegister(); !note.isEmpty())
+        m_prompter.information(u"Информация!"_s, note);
+    // The selected document stays selected where the reloaded list still holds it.
+    m_documentSelected = documentSelected();
 }
 
 void TaxForm::remove() {
-    if (!m_documentSelected || m_chosenIndex < 0 || m_chosenIndex >= registerCount()) {
+    if (!m_registerForm.writable()) {
+        // Several documents that the list shows as one item (a file saved on Linux or
+        // an old Mac): deleting the item would delete all of them. A UTF-8 file would be
+        // written back in Windows-1251.
+        m_prompter.error(errorCaption, foreignFormText(m_registerForm, PaymentRecord::fileName) +
+                                           u" Чтобы не потерять документы, программа файл не "
+                                           u"изменяет. Документ не удалён."_s);
+        return;
+    }
+    if (!documentSelected()) {
         m_prompter.error(errorCaption,
                          u"Сначала выберите в списке документ, который нужно удалить."_s);
         return;
-    }
-    for (const QString& line : m_register.stringList()) {
-        if (line.contains(u'\r') || line.contains(u'\n')) {
-            // Several documents that the list shows as one item (a file saved on Linux or
-            // an old Mac): deleting the item would delete all of them.
-            m_prompter.error(errorCaption,
-                             u"Строки файла «%1» разделены не так, как в Windows (CR LF): "
-                             u"файл, видимо, правили в другой системе. Чтобы не потерять "
-                             u"документы, программа его не изменяет. Документ не удалён."_s.arg(
-                                 PaymentRecord::fileName));
-            return;
-        }
     }
     if (!m_prompter.question(u"Удалить?"_s, u"Вы хотите УДАЛИТЬ?"_s))
         return;
@@ -240,14 +302,19 @@ void TaxForm::remove() {
     const QString removed = registerItem(row);
     m_register.removeRows(row, 1);
     m_documentSelected = false;
-    const Status saved =
-        rewriteAll(m_dir.filePath(PaymentRecord::fileName), m_register.stringList());
-    if (!saved) {
+    const WriteResult saved = rewriteAll(m_dir.filePath(PaymentRecord::fileName),
+                                         m_register.stringList(), m_registerStamp);
+    if (saved) {
+        m_registerStamp = saved.stamp();
+    } else if (saved.fileChanged()) {
+        showWriteFailure(saved);
+    } else {
         // The rewrite replaces the file in one step, so a failed one left it whole:
         // the document goes back into the list where the file still holds it.
         m_prompter.error(errorCaption, saved.error());
         m_register.insertRows(row, 1);
         m_register.setData(m_register.index(row), removed);
+        m_documentSelected = true;
     }
 }
 
@@ -267,8 +334,9 @@ void TaxForm::sum() {
         m_prompter.error(errorCaption,
                          u"Сумма не подсчитана, поле «Итого к уплате» не изменено.\n%1.\n"
                          u"Введите сумму цифрами, дробную часть — через «%2», "
-                         u"не больше четырёх знаков (например, 2%25)."_s.arg(
-                             faults.join(u";\n"_s), m_locale.decimalPoint()));
+                         u"не больше четырёх знаков (например, %3)."_s.arg(
+                             faults.join(u";\n"_s), m_locale.decimalPoint(),
+                             u"2"_s + m_locale.decimalPoint() + u'5'));
         return;
     }
     std::optional<std::int64_t> total = amount::add(values[2], values[1]);
@@ -282,8 +350,40 @@ void TaxForm::sum() {
     m_texts[index(PaymentText::Total)] = amount::format(*total, m_locale);
 }
 
+QString withCrLf(const QString& text) {
+    if (!text.contains(u'\n'))
+        return text;
+    QString result;
+    result.reserve(text.size() + 8);
+    for (qsizetype i = 0; i < text.size(); ++i) {
+        if (text[i] == u'\n' && (i == 0 || text[i - 1] != u'\r'))
+            result.append(u'\r');
+        result.append(text[i]);
+    }
+    return result;
+}
+
+PrintRequest TaxForm::printRequest(PrintButton button) const {
+    PrintRequest request;
+    request.button = button;
+    const auto chosen = [this](DropDown list) {
+        const List& source = m_lists[index(list)];
+        return ChosenItem{
+            source.position,
+            source.items.data(source.items.index(source.position), Qt::DisplayRole).toString()};
+    };
+    request.recipient = chosen(DropDown::Recipients);
+    request.bank = chosen(DropDown::Banks);
+    request.paymentType = chosen(DropDown::PaymentTypes);
+    for (std::size_t i = 0; i < m_texts.size(); ++i)
+        request.texts[i] = withCrLf(m_texts[i]);
+    request.preview = m_preview;
+    request.previewNow = [this] { return m_preview; };
+    return request;
+}
+
 void TaxForm::print(PrintButton button) {
-    m_printer.print(button, *this, m_tables);
+    m_printer.print(printRequest(button));
 }
 
 void TaxForm::choose(DropDown list, int position) {

@@ -1,13 +1,17 @@
 #include "taxform/taxformwindow.h"
 
+#include "taxform/printprogress.h"
+#include "taxform/printrunner.h"
 #include "taxform/taxform.h"
+#include "ui/checkhint.h"
 #include "ui/childwindow.h"
+#include "ui/formlayout.h"
 #include "ui/geometry.h"
+#include "ui/textboxes.h"
 
 #include <QCheckBox>
 #include <QComboBox>
-#include <QFont>
-#include <QFrame>
+#include <QEvent>
 #include <QGroupBox>
 #include <QItemSelectionModel>
 #include <QLabel>
@@ -41,29 +45,8 @@ Variant variantOf(TaxFormVariant variant) {
     return {u"Form4"_s, u"ПД-4сб  (налог)"_s, false, 6840, 1695};
 }
 
-QFont formFont(bool bold) {
-    QFont font(u"MS Sans Serif"_s);
-    // Where the designed face is missing, faces of nearly its widths come before the
-    // system's default, so that the captions fit their designed places.
-    font.setFamilies(
-        {u"MS Sans Serif"_s, u"Microsoft Sans Serif"_s, u"Arial"_s, u"Liberation Sans"_s});
-    font.setPointSizeF(8.25);
-    font.setBold(bold);
-    return font;
-}
-
-// The text of the multi-line box as the form keeps it: line breaks as CR LF, every
-// other character as typed (toPlainText() would turn non-breaking blanks into blanks).
-QString toStored(const QPlainTextEdit* box) {
-    QString text = box->document()->toRawText();
-    text.replace(QChar::ParagraphSeparator, u"\r\n"_s);
-    text.replace(QChar::LineSeparator, u"\r\n"_s);
-    return text;
-}
-
-QString toShown(QString stored) {
-    return stored.replace(u"\r\n"_s, u"\n"_s);
-}
+using textbox::toShown;
+using textbox::toStored;
 
 class TaxFormWindow final : public ChildWindow {
 public:
@@ -72,24 +55,42 @@ public:
 
 protected:
     void resizeEvent(QResizeEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
+    // Builds the controls in their tab order: the requisites, the print settings, the
+    // register's buttons, the register list.
     void build(const Variant& variant, TaxFormVariant which);
+    void addDropDowns();
+    void addTextBoxes(const Variant& variant);
+    void addRules();
+    void addSumButton();
+    void addPrintSettings(QWidget* form, TaxFormVariant which);
+    void addRegisterButtons(QWidget* form);
+    void addRegisterList(QWidget* form);
     QLabel* label(QWidget* parent, const QString& text, int left, int top, int width, bool bold);
-    void rule(QWidget* parent, int left, int top, int width, int height);
-    QPushButton* button(QWidget* parent, const QString& name, const QString& text, int left,
-                        int top, int width, int height);
-    // Shows the form's inputs in the controls.
+    // Shows the form's inputs in the controls. A drop-down list is set again only when the
+    // form set its position (opening, a document brought back), so that what the user typed
+    // into its edit field stays.
     void showInputs();
+    // Highlights the selected document, or none, and puts the list's current item (where
+    // the arrow keys go on from) at the row given, or at the selected document for -1.
+    void showSelection(int currentRow = -1);
+    // The user typed into a drop-down list's edit field: a text equal to an item's text
+    // chooses that item, any other text no item.
+    void comboEdited(DropDown list, const QString& text);
     void applyLayout();
 
     TaxForm m_form;
-    QGroupBox* m_frame1 = nullptr;
-    QListView* m_list1 = nullptr;
+    QGroupBox* m_requisitesFrame = nullptr;
+    QListView* m_registerList = nullptr;
     std::array<QComboBox*, 3> m_combos{};
     std::array<QWidget*, 9> m_texts{};
     QPlainTextEdit* m_address = nullptr;
-    QCheckBox* m_check1 = nullptr;
+    QCheckBox* m_previewBox = nullptr;
+    // With a print runner, the prints run in the background and this shows their state.
+    PrintProgress* m_progress = nullptr;
+    std::array<int, 3> m_positionsShown{-1, -1, -1}; // TaxForm::positionsSet() last shown
     bool m_showing = false;
     int m_selectionHandledRow = -1; // the row whose selection change ran the last selectItem
 };
@@ -99,6 +100,8 @@ TaxFormWindow::TaxFormWindow(TaxFormVariant which, const ProgramDir& dir, Prompt
     : ChildWindow(variantOf(which).name, variantOf(which).caption, ChildWindow::Frame::Sizable,
                   9015, 6630)
     , m_form(dir, prompter, printer) {
+    if (auto* runner = dynamic_cast<PrintRunner*>(&printer))
+        m_progress = new PrintProgress(*this, *content(), *runner);
     build(variantOf(which), which);
     m_form.load();
     showInputs();
@@ -108,7 +111,7 @@ TaxFormWindow::TaxFormWindow(TaxFormVariant which, const ProgramDir& dir, Prompt
 QLabel* TaxFormWindow::label(QWidget* parent, const QString& text, int left, int top, int width,
                              bool bold) {
     auto* caption = new QLabel(text, parent);
-    caption->setFont(formFont(bold));
+    caption->setFont(formlayout::designedFont(formlayout::controlPoints, bold));
     twips::place(caption, left, top, width, 255);
     // A substitute face may be a little wider than the designed one: never cut a caption.
     if (caption->sizeHint().width() > caption->width())
@@ -116,30 +119,25 @@ QLabel* TaxFormWindow::label(QWidget* parent, const QString& text, int left, int
     return caption;
 }
 
-void TaxFormWindow::rule(QWidget* parent, int left, int top, int width, int height) {
-    auto* line = new QFrame(parent);
-    line->setFrameShape(width > height ? QFrame::HLine : QFrame::VLine);
-    line->setFrameShadow(QFrame::Sunken);
-    twips::place(line, left, top, qMax(width, 30), qMax(height, 30));
-}
-
-QPushButton* TaxFormWindow::button(QWidget* parent, const QString& name, const QString& text,
-                                   int left, int top, int width, int height) {
-    auto* command = new QPushButton(text, parent);
-    command->setObjectName(name);
-    command->setAutoDefault(false);
-    twips::place(command, left, top, width, height);
-    return command;
-}
-
 void TaxFormWindow::build(const Variant& variant, TaxFormVariant which) {
     QWidget* form = content();
-    form->setFont(formFont(false));
+    form->setFont(formlayout::designedFont(formlayout::controlPoints));
 
-    m_frame1 = new QGroupBox(u"Реквизиты"_s, form);
-    m_frame1->setObjectName(u"Frame1"_s);
-    twips::place(m_frame1, 120, 0, 8775, 4215);
+    m_requisitesFrame = new QGroupBox(u"Реквизиты"_s, form);
+    m_requisitesFrame->setObjectName(u"Frame1"_s);
+    twips::place(m_requisitesFrame, 120, 0, 8775, 4215);
+    addDropDowns();
+    addTextBoxes(variant);
+    addRules();
+    if (variant.sumButton)
+        addSumButton();
 
+    addPrintSettings(form, which);
+    addRegisterButtons(form);
+    addRegisterList(form);
+}
+
+void TaxFormWindow::addDropDowns() {
     struct ComboPlace {
         DropDown list;
         const char16_t* name;
@@ -152,7 +150,7 @@ void TaxFormWindow::build(const Variant& variant, TaxFormVariant which) {
         {DropDown::PaymentTypes, u"Combo3", u"Вид платежа", 1320},
     };
     for (const ComboPlace& place : combos) {
-        auto* combo = new QComboBox(m_frame1);
+        auto* combo = new QComboBox(m_requisitesFrame);
         combo->setObjectName(QString::fromUtf16(place.name));
         combo->setEditable(true);
         combo->setInsertPolicy(QComboBox::NoInsert);
@@ -162,18 +160,28 @@ void TaxFormWindow::build(const Variant& variant, TaxFormVariant which) {
         // Measuring every item for the size hint would make long lists slow to show.
         combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         combo->setModel(&m_form.items(place.list));
+        textbox::allowAnyLength(combo->lineEdit());
         if (auto* popup = qobject_cast<QListView*>(combo->view()))
             popup->setUniformItemSizes(true);
         twips::place(combo, 240, place.top, 5055, 315);
-        label(m_frame1, QString::fromUtf16(place.caption), 5400, place.top, 3255, true);
+        label(m_requisitesFrame, QString::fromUtf16(place.caption), 5400, place.top, 3255, true);
         m_combos[std::size_t(place.list)] = combo;
         const DropDown list = place.list;
         connect(combo, &QComboBox::currentIndexChanged, this, [this, list](int position) {
             if (!m_showing)
                 m_form.choose(list, position);
         });
+        // Picking the item whose text was typed over in the list again changes no index.
+        connect(combo, &QComboBox::activated, this, [this, list](int position) {
+            if (!m_showing)
+                m_form.choose(list, position);
+        });
+        connect(combo->lineEdit(), &QLineEdit::textEdited, this,
+                [this, list](const QString& text) { comboEdited(list, text); });
     }
+}
 
+void TaxFormWindow::addTextBoxes(const Variant& variant) {
     struct TextPlace {
         PaymentText box;
         int left, top, width, height;
@@ -196,7 +204,7 @@ void TaxFormWindow::build(const Variant& variant, TaxFormVariant which) {
         QWidget* box = nullptr;
         const PaymentText textBox = place.box;
         if (place.box == PaymentText::PayerAddress) {
-            m_address = new QPlainTextEdit(m_frame1);
+            m_address = new QPlainTextEdit(m_requisitesFrame);
             m_address->setTabChangesFocus(true);
             m_address->setLineWrapMode(QPlainTextEdit::WidgetWidth);
             connect(m_address, &QPlainTextEdit::textChanged, this, [this, textBox] {
@@ -205,115 +213,157 @@ void TaxFormWindow::build(const Variant& variant, TaxFormVariant which) {
             });
             box = m_address;
         } else {
-            auto* edit = new QLineEdit(m_frame1);
+            auto* edit = new QLineEdit(m_requisitesFrame);
+            textbox::allowAnyLength(edit);
             connect(edit, &QLineEdit::textEdited, this,
                     [this, textBox](const QString& text) { m_form.setText(textBox, text); });
             box = edit;
         }
         box->setObjectName(name);
+        if (place.box == PaymentText::PayerInn)
+            attachCheckHint(box, CheckRule::Inn); // a quiet hint, never a refusal
         twips::place(box, place.left, place.top, place.width, place.height);
         const int labelWidth = place.box == PaymentText::Total ? variant.totalLabelWidth
                                : place.labelLeft < 5160        ? 5040 - place.labelLeft
                                                                : 8640 - place.labelLeft;
-        label(m_frame1, boxCaption(place.box), place.labelLeft, place.labelTop, labelWidth,
+        label(m_requisitesFrame, boxCaption(place.box), place.labelLeft, place.labelTop, labelWidth,
               place.bold);
         m_texts[std::size_t(place.box) - 1] = box;
     }
+}
 
-    rule(m_frame1, 120, 1800, 8400, 0);
-    rule(m_frame1, 5160, 1680, 0, 2280);
+void TaxFormWindow::addRules() {
+    formlayout::addRule(m_requisitesFrame, 120, 1800, 8400, 0);
+    formlayout::addRule(m_requisitesFrame, 5160, 1680, 0, 2280);
     for (const int top : {2280, 3090, 3600})
-        rule(m_frame1, 120, top, 4920, 0);
+        formlayout::addRule(m_requisitesFrame, 120, top, 4920, 0);
     for (const int top : {2280, 2760, 3180, 3600})
-        rule(m_frame1, 5280, top, 3240, 0);
+        formlayout::addRule(m_requisitesFrame, 5280, top, 3240, 0);
+}
 
-    if (variant.sumButton) {
-        QPushButton* sum = button(m_frame1, u"Command6"_s, u"S"_s, 6720, 3720, 255, 280);
-        sum->setToolTip(u"Сумма"_s);
-        connect(sum, &QPushButton::clicked, this, [this] {
-            m_form.sum();
-            showInputs();
-        });
-    }
+void TaxFormWindow::addSumButton() {
+    QPushButton* sum =
+        formlayout::addButton(m_requisitesFrame, u"Command6"_s, u"S"_s, 6720, 3720, 255, 280);
+    sum->setToolTip(u"Сумма"_s);
+    connect(sum, &QPushButton::clicked, this, [this] {
+        m_form.sum();
+        showInputs();
+    });
+}
 
-    auto* frame2 = new QGroupBox(u"Параметры печати"_s, form);
-    frame2->setObjectName(u"Frame2"_s);
-    twips::place(frame2, 120, 4200, 4575, 735);
-    m_check1 = new QCheckBox(u"Просмотр"_s, frame2);
-    m_check1->setObjectName(u"Check1"_s);
-    twips::place(m_check1, 120, 240, 1335, 255);
-    connect(m_check1, &QCheckBox::toggled, this, [this](bool checked) {
+void TaxFormWindow::addPrintSettings(QWidget* form, TaxFormVariant which) {
+    auto* settings = new QGroupBox(u"Параметры печати"_s, form);
+    settings->setObjectName(u"Frame2"_s);
+    twips::place(settings, 120, 4200, 4575, 735);
+    m_previewBox = new QCheckBox(u"Просмотр"_s, settings);
+    m_previewBox->setObjectName(u"Check1"_s);
+    twips::place(m_previewBox, 120, 240, 1335, 255);
+    connect(m_previewBox, &QCheckBox::toggled, this, [this](bool checked) {
         if (!m_showing)
             m_form.setPreview(checked);
     });
     const auto printOn = [this](QPushButton* command, PrintButton printButton) {
-        connect(command, &QPushButton::clicked, this,
-                [this, printButton] { m_form.print(printButton); });
+        connect(command, &QPushButton::clicked, this, [this, printButton] {
+            if (m_progress)
+                m_progress->print(m_form.printRequest(printButton));
+            else
+                m_form.print(printButton);
+        });
     };
     if (which == TaxFormVariant::Current) {
-        printOn(button(frame2, u"Command1"_s, u"Печать"_s, 3000, 240, 1455, 375),
+        printOn(formlayout::addButton(settings, u"Command1"_s, u"Печать"_s, 3000, 240, 1455, 375),
                 PrintButton::WordForm);
     } else {
-        printOn(button(frame2, u"Command1"_s, u"Печать лицевой "_s, 1320, 240, 1455, 375),
+        printOn(formlayout::addButton(settings, u"Command1"_s, u"Печать лицевой "_s, 1320, 240,
+                                      1455, 375),
                 PrintButton::FrontSide);
-        printOn(button(frame2, u"Command2"_s, u"Печать оборотной"_s, 2880, 240, 1575, 375),
+        printOn(formlayout::addButton(settings, u"Command2"_s, u"Печать оборотной"_s, 2880, 240,
+                                      1575, 375),
                 PrintButton::BackSide);
     }
+}
 
-    QPushButton* add = button(form, u"Command3"_s, u"Добавить"_s, 4800, 4440, 1335, 375);
-    connect(add, &QPushButton::clicked, this, [this] { m_form.add(); });
-    QPushButton* remove = button(form, u"Command4"_s, u"Удалить"_s, 6240, 4440, 1335, 375);
-    connect(remove, &QPushButton::clicked, this, [this] {
-        m_form.remove();
-        if (!m_form.documentSelected()) {
-            m_showing = true;
-            m_list1->clearSelection();
-            m_list1->setCurrentIndex({});
-            m_showing = false;
-        }
+void TaxFormWindow::addRegisterButtons(QWidget* form) {
+    QPushButton* add =
+        formlayout::addButton(form, u"Command3"_s, u"Добавить"_s, 4800, 4440, 1335, 375);
+    connect(add, &QPushButton::clicked, this, [this] {
+        m_form.add();
+        showSelection(); // the reload took the highlight off
     });
-    QPushButton* cancel = button(form, u"Command5"_s, u"Отмена"_s, 7680, 4440, 1215, 375);
+    QPushButton* remove =
+        formlayout::addButton(form, u"Command4"_s, u"Удалить"_s, 6240, 4440, 1335, 375);
+    connect(remove, &QPushButton::clicked, this, [this] {
+        // Removing the row makes the list select the next one: that brings back no
+        // document, since the user did not select it, and the inputs keep their content.
+        m_showing = true;
+        m_form.remove();
+        m_showing = false;
+        showSelection();
+    });
+    QPushButton* cancel =
+        formlayout::addButton(form, u"Command5"_s, u"Отмена"_s, 7680, 4440, 1215, 375);
     connect(cancel, &QPushButton::clicked, this, &QMdiSubWindow::close);
     setCancelButton(cancel);
+}
 
-    m_list1 = new QListView(form);
-    m_list1->setObjectName(u"List1"_s);
-    m_list1->setUniformItemSizes(true);
-    m_list1->setEditTriggers(QAbstractItemView::NoEditTriggers);
-    m_list1->setSelectionMode(QAbstractItemView::SingleSelection);
-    m_list1->setModel(&m_form.registerList());
-    twips::place(m_list1, 120, 5040, 8775, 1425);
-    connect(m_list1->selectionModel(), &QItemSelectionModel::selectionChanged, this, [this] {
-        if (m_showing)
-            return;
-        const QModelIndexList rows = m_list1->selectionModel()->selectedRows();
-        if (rows.isEmpty())
-            return;
-        m_selectionHandledRow = rows.first().row();
-        m_form.selectItem(m_selectionHandledRow);
-        showInputs();
-    });
+void TaxFormWindow::addRegisterList(QWidget* form) {
+    m_registerList = new QListView(form);
+    m_registerList->setObjectName(u"List1"_s);
+    m_registerList->setUniformItemSizes(true);
+    m_registerList->setEditTriggers(QAbstractItemView::NoEditTriggers);
+    m_registerList->setSelectionMode(QAbstractItemView::SingleSelection);
+    m_registerList->setModel(&m_form.registerList());
+    twips::place(m_registerList, 120, 5040, 8775, 1425);
+    m_registerList->viewport()->installEventFilter(this);
+    // A document is selected when the selection moves to it, by the mouse or the keys.
+    connect(m_registerList->selectionModel(), &QItemSelectionModel::selectionChanged, this,
+            [this](const QItemSelection&, const QItemSelection& deselected) {
+                if (m_showing)
+                    return;
+                const QModelIndexList rows = m_registerList->selectionModel()->selectedRows();
+                if (rows.isEmpty()) {
+                    if (deselected.isEmpty())
+                        return;
+                    // The user took the highlight off (Ctrl and a click): none is selected.
+                    m_selectionHandledRow = m_registerList->currentIndex().row();
+                    m_form.deselect();
+                    showSelection(m_selectionHandledRow);
+                    return;
+                }
+                m_selectionHandledRow = rows.first().row();
+                m_form.selectItem(m_selectionHandledRow);
+                showInputs();
+                showSelection(m_selectionHandledRow);
+            });
     // A click on the item already selected brings its document back again.
-    connect(m_list1, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
+    connect(m_registerList, &QAbstractItemView::clicked, this, [this](const QModelIndex& index) {
         const bool handled = m_selectionHandledRow == index.row();
         m_selectionHandledRow = -1;
-        if (handled || !m_list1->selectionModel()->isRowSelected(index.row()))
+        if (handled || !m_registerList->selectionModel()->isRowSelected(index.row()))
             return;
         m_form.selectItem(index.row());
         showInputs();
+        showSelection(index.row());
     });
 }
 
 void TaxFormWindow::showInputs() {
     m_showing = true;
     for (std::size_t i = 0; i < m_combos.size(); ++i) {
+        const int set = m_form.positionsSet(DropDown(i));
+        if (set == m_positionsShown[i])
+            continue;
+        m_positionsShown[i] = set;
         const int position = m_form.position(DropDown(i));
         if (m_combos[i]->currentIndex() != position)
             m_combos[i]->setCurrentIndex(position);
-        // The edit field shows the chosen item again, whatever was typed into it.
+        // The edit field shows the item the form chose, whatever was typed into it.
         const QString shown = position < 0 ? QString() : m_combos[i]->itemText(position);
         if (m_combos[i]->currentText() != shown)
             m_combos[i]->setEditText(shown);
+        // A name longer than the field shows its beginning, not its end.
+        if (QLineEdit* edit = m_combos[i]->lineEdit(); edit != nullptr && !edit->hasFocus())
+            edit->setCursorPosition(0);
     }
     for (std::size_t i = 0; i < m_texts.size(); ++i) {
         const QString text = m_form.text(PaymentText(i + 1));
@@ -324,21 +374,66 @@ void TaxFormWindow::showInputs() {
             m_address->setPlainText(toShown(text));
         }
     }
-    m_check1->setChecked(m_form.previewChecked());
+    m_previewBox->setChecked(m_form.previewChecked());
     m_showing = false;
 }
 
+void TaxFormWindow::showSelection(int currentRow) {
+    m_showing = true;
+    QItemSelectionModel* selection = m_registerList->selectionModel();
+    const QStringListModel& list = m_form.registerList();
+    const QModelIndex selected =
+        m_form.documentSelected() ? list.index(m_form.chosenIndex()) : QModelIndex();
+    if (selected.isValid())
+        selection->select(selected, QItemSelectionModel::ClearAndSelect);
+    else
+        selection->clearSelection();
+    const QModelIndex current = currentRow >= 0 ? list.index(currentRow) : selected;
+    selection->setCurrentIndex(current, QItemSelectionModel::NoUpdate);
+    m_showing = false;
+}
+
+void TaxFormWindow::comboEdited(DropDown list, const QString& text) {
+    QComboBox* combo = m_combos[std::size_t(list)];
+    int position = combo->currentIndex();
+    if (position < 0 || combo->itemText(position) != text)
+        position = combo->findText(text, Qt::MatchExactly | Qt::MatchCaseSensitive);
+    if (position != combo->currentIndex()) {
+        // Changing the index would put the item's text, or none, over what was typed.
+        m_showing = true;
+        QLineEdit* edit = combo->lineEdit();
+        const int cursor = edit->cursorPosition();
+        combo->setCurrentIndex(position);
+        if (edit->text() != text) {
+            edit->setText(text);
+            edit->setCursorPosition(cursor);
+        }
+        m_showing = false;
+    }
+    m_form.choose(list, position);
+}
+
 void TaxFormWindow::applyLayout() {
-    if (!m_frame1)
+    if (!m_requisitesFrame)
         return;
     const TaxFormLayout sizes = layoutFor(twips::fromPixels(width()), twips::fromPixels(height()));
-    m_frame1->resize(twips::toPixels(sizes.frame1Width), m_frame1->height());
-    m_list1->resize(twips::toPixels(sizes.list1Width), twips::toPixels(sizes.list1Height));
+    m_requisitesFrame->resize(twips::toPixels(sizes.requisitesWidth), m_requisitesFrame->height());
+    m_registerList->resize(twips::toPixels(sizes.registerWidth),
+                           twips::toPixels(sizes.registerHeight));
 }
 
 void TaxFormWindow::resizeEvent(QResizeEvent* event) {
     ChildWindow::resizeEvent(event);
     applyLayout();
+}
+
+bool TaxFormWindow::eventFilter(QObject* watched, QEvent* event) {
+    // Each press is a new click: a document selected by the keys is brought back again
+    // by a click on it.
+    if (m_registerList && watched == m_registerList->viewport() &&
+        event->type() == QEvent::MouseButtonPress)
+        m_selectionHandledRow = -1;
+    return ChildWindow::eventFilter(watched, event);
 }
 
 } // namespace

@@ -15,7 +15,8 @@ enum class TaxFormVariant {
 
 // Creates and loads a tax form window. The caller adds it to the main window's
 // workspace and shows it maximised; it deletes itself when closed. The print handler
-// must outlive the window.
+// must outlive the window. When it is a PrintRunner, the window prints in the background
+// and shows the print's progress (PrintProgress); otherwise each press prints at once.
 QMdiSubWindow* createTaxFormWindow(TaxFormVariant variant, const ProgramDir& dir,
                                    Prompter& prompter, PrintHandler& printer);
 

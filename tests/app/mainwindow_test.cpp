@@ -30,7 +30,7 @@ namespace {
 // No test here presses a print button.
 class UnusedPrintHandler final : public PrintHandler {
 public:
-    void print(PrintButton, const PaymentFormSource&, RequisiteTables&) override {
+    void print(const PrintRequest&) override {
         QTest::qFail("a print operation was started", __FILE__, __LINE__);
     }
 };
@@ -340,9 +340,9 @@ private Q_SLOTS:
         QMdiSubWindow* window = child(name);
         QVERIFY(window);
         QVERIFY(window->close());
-        QVERIFY(!m_window->host()->isOpen(name == u"Form5"_s   ? WindowId::Form5
-                                          : name == u"Form1"_s ? WindowId::Form1
-                                                               : WindowId::Form7));
+        QVERIFY(!m_window->host()->isOpen(name == u"Form5"_s   ? WindowId::CurrentTaxForm
+                                          : name == u"Form1"_s ? WindowId::Banks
+                                                               : WindowId::About));
 
         QVERIFY(choose(item));
         QMdiSubWindow* reopened = child(name);

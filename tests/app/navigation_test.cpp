@@ -16,13 +16,25 @@ std::string caseName(const testing::TestParamInfo<Case>& param) {
     return param.param.name;
 }
 
-constexpr WindowId allWindows[] = {WindowId::Form5, WindowId::Form4, WindowId::Form1,
-                                   WindowId::Form2, WindowId::Form3, WindowId::Form7};
-constexpr MenuItem allItems[] = {MenuItem::Pd4nal, MenuItem::Pd4nalSt, MenuItem::Bank,
-                                 MenuItem::PP,     MenuItem::VP,       MenuItem::OProg};
+constexpr WindowId allWindows[] = {WindowId::CurrentTaxForm, WindowId::OldTaxForm,
+                                   WindowId::Banks,          WindowId::Recipients,
+                                   WindowId::PaymentTypes,   WindowId::About};
+constexpr MenuItem allItems[] = {MenuItem::CurrentTaxForm, MenuItem::OldTaxForm,   MenuItem::Banks,
+                                 MenuItem::Recipients,     MenuItem::PaymentTypes, MenuItem::About};
 
 bool isTaxForm(WindowId id) {
-    return id == WindowId::Form5 || id == WindowId::Form4;
+    return id == WindowId::CurrentTaxForm || id == WindowId::OldTaxForm;
+}
+
+// How the calls and failures name a window.
+QString windowName(WindowId id) {
+    static const QString names[] = {u"Form5"_s, u"Form4"_s, u"Form1"_s,
+                                    u"Form2"_s, u"Form3"_s, u"Form7"_s};
+    for (std::size_t i = 0; i < std::size(allWindows); ++i) {
+        if (allWindows[i] == id)
+            return names[i];
+    }
+    return u"?"_s;
 }
 
 // Keeps the set of open windows and writes down every call, as "open Form5". A call
@@ -87,99 +99,102 @@ using W = WindowId;
 
 INSTANTIATE_TEST_SUITE_P(
     Navigation, MenuItemTest,
-    testing::Values(
-        MenuCase{
-            "pd4nal_nothingOpen_opensForm5", {}, MenuItem::Pd4nal, {u"open Form5"_s}, {W::Form5}},
-        MenuCase{"pd4nal_form5Open_onlyRaisesIt",
-                 {W::Form5},
-                 MenuItem::Pd4nal,
-                 {u"raise Form5"_s},
-                 {W::Form5}},
-        MenuCase{"pd4nal_form4Open_closesItFirst",
-                 {W::Form4},
-                 MenuItem::Pd4nal,
-                 {u"close Form4"_s, u"open Form5"_s},
-                 {W::Form5}},
-        MenuCase{"pd4nal_besideEveryOtherWindow_closesNone",
-                 {W::Form1, W::Form2, W::Form3, W::Form7},
-                 MenuItem::Pd4nal,
-                 {u"open Form5"_s},
-                 {W::Form1, W::Form2, W::Form3, W::Form7, W::Form5}},
-        MenuCase{"pd4nalSt_nothingOpen_opensForm4",
-                 {},
-                 MenuItem::Pd4nalSt,
-                 {u"open Form4"_s},
-                 {W::Form4}},
-        MenuCase{"pd4nalSt_form5Open_closesItFirst",
-                 {W::Form5, W::Form1},
-                 MenuItem::Pd4nalSt,
-                 {u"close Form5"_s, u"open Form4"_s},
-                 {W::Form1, W::Form4}},
-        MenuCase{"pd4nalSt_form4Open_onlyRaisesIt",
-                 {W::Form4, W::Form7},
-                 MenuItem::Pd4nalSt,
-                 {u"raise Form4"_s},
-                 {W::Form4, W::Form7}},
-        MenuCase{"bank_form5Open_closesIt",
-                 {W::Form5},
-                 MenuItem::Bank,
-                 {u"close Form5"_s, u"open Form1"_s},
-                 {W::Form1}},
-        MenuCase{"bank_form4Open_closesIt",
-                 {W::Form4},
-                 MenuItem::Bank,
-                 {u"close Form4"_s, u"open Form1"_s},
-                 {W::Form1}},
-        MenuCase{"bank_bothTaxFormsOpen_closesForm5ThenForm4",
-                 {W::Form5, W::Form4},
-                 MenuItem::Bank,
-                 {u"close Form5"_s, u"close Form4"_s, u"open Form1"_s},
-                 {W::Form1}},
-        MenuCase{"bank_alreadyOpen_onlyRaisesIt",
-                 {W::Form1, W::Form2},
-                 MenuItem::Bank,
-                 {u"raise Form1"_s},
-                 {W::Form1, W::Form2}},
-        MenuCase{"bank_alreadyOpenBesideForm5_closesForm5AndRaises",
-                 {W::Form1, W::Form5},
-                 MenuItem::Bank,
-                 {u"close Form5"_s, u"raise Form1"_s},
-                 {W::Form1}},
-        MenuCase{"pp_opensForm2BesideOtherDirectories",
-                 {W::Form1, W::Form3, W::Form5},
-                 MenuItem::PP,
-                 {u"close Form5"_s, u"open Form2"_s},
-                 {W::Form1, W::Form2, W::Form3}},
-        MenuCase{"pp_bothTaxFormsOpen_closesForm5ThenForm4",
-                 {W::Form4, W::Form5},
-                 MenuItem::PP,
-                 {u"close Form5"_s, u"close Form4"_s, u"open Form2"_s},
-                 {W::Form2}},
-        MenuCase{"vp_form4Open_closesIt",
-                 {W::Form4, W::Form2},
-                 MenuItem::VP,
-                 {u"close Form4"_s, u"open Form3"_s},
-                 {W::Form2, W::Form3}},
-        MenuCase{"vp_bothTaxFormsOpen_closesForm5ThenForm4",
-                 {W::Form5, W::Form4},
-                 MenuItem::VP,
-                 {u"close Form5"_s, u"close Form4"_s, u"open Form3"_s},
-                 {W::Form3}},
-        MenuCase{"oprog_form5Open_closesIt",
-                 {W::Form5},
-                 MenuItem::OProg,
-                 {u"close Form5"_s, u"open Form7"_s},
-                 {W::Form7}},
-        MenuCase{"oprog_bothTaxFormsOpen_closesForm5ThenForm4",
-                 {W::Form5, W::Form4},
-                 MenuItem::OProg,
-                 {u"close Form5"_s, u"close Form4"_s, u"open Form7"_s},
-                 {W::Form7}},
-        MenuCase{"oprog_alreadyOpen_onlyRaisesIt",
-                 {W::Form7, W::Form3},
-                 MenuItem::OProg,
-                 {u"raise Form7"_s},
-                 {W::Form7, W::Form3}}),
+    testing::Values(MenuCase{"currentTaxForm_nothingOpen_opensForm5",
+                             {},
+                             MenuItem::CurrentTaxForm,
+                             {u"open Form5"_s},
+                             {W::CurrentTaxForm}},
+                    MenuCase{"currentTaxForm_form5Open_onlyRaisesIt",
+                             {W::CurrentTaxForm},
+                             MenuItem::CurrentTaxForm,
+                             {u"raise Form5"_s},
+                             {W::CurrentTaxForm}},
+                    MenuCase{"currentTaxForm_form4Open_closesItFirst",
+                             {W::OldTaxForm},
+                             MenuItem::CurrentTaxForm,
+                             {u"close Form4"_s, u"open Form5"_s},
+                             {W::CurrentTaxForm}},
+                    MenuCase{
+                        "currentTaxForm_besideEveryOtherWindow_closesNone",
+                        {W::Banks, W::Recipients, W::PaymentTypes, W::About},
+                        MenuItem::CurrentTaxForm,
+                        {u"open Form5"_s},
+                        {W::Banks, W::Recipients, W::PaymentTypes, W::About, W::CurrentTaxForm}},
+                    MenuCase{"oldTaxForm_nothingOpen_opensForm4",
+                             {},
+                             MenuItem::OldTaxForm,
+                             {u"open Form4"_s},
+                             {W::OldTaxForm}},
+                    MenuCase{"oldTaxForm_form5Open_closesItFirst",
+                             {W::CurrentTaxForm, W::Banks},
+                             MenuItem::OldTaxForm,
+                             {u"close Form5"_s, u"open Form4"_s},
+                             {W::Banks, W::OldTaxForm}},
+                    MenuCase{"oldTaxForm_form4Open_onlyRaisesIt",
+                             {W::OldTaxForm, W::About},
+                             MenuItem::OldTaxForm,
+                             {u"raise Form4"_s},
+                             {W::OldTaxForm, W::About}},
+                    MenuCase{"banks_form5Open_closesIt",
+                             {W::CurrentTaxForm},
+                             MenuItem::Banks,
+                             {u"close Form5"_s, u"open Form1"_s},
+                             {W::Banks}},
+                    MenuCase{"banks_form4Open_closesIt",
+                             {W::OldTaxForm},
+                             MenuItem::Banks,
+                             {u"close Form4"_s, u"open Form1"_s},
+                             {W::Banks}},
+                    MenuCase{"banks_bothTaxFormsOpen_closesForm5ThenForm4",
+                             {W::CurrentTaxForm, W::OldTaxForm},
+                             MenuItem::Banks,
+                             {u"close Form5"_s, u"close Form4"_s, u"open Form1"_s},
+                             {W::Banks}},
+                    MenuCase{"banks_alreadyOpen_onlyRaisesIt",
+                             {W::Banks, W::Recipients},
+                             MenuItem::Banks,
+                             {u"raise Form1"_s},
+                             {W::Banks, W::Recipients}},
+                    MenuCase{"banks_alreadyOpenBesideForm5_closesForm5AndRaises",
+                             {W::Banks, W::CurrentTaxForm},
+                             MenuItem::Banks,
+                             {u"close Form5"_s, u"raise Form1"_s},
+                             {W::Banks}},
+                    MenuCase{"recipients_opensForm2BesideOtherDirectories",
+                             {W::Banks, W::PaymentTypes, W::CurrentTaxForm},
+                             MenuItem::Recipients,
+                             {u"close Form5"_s, u"open Form2"_s},
+                             {W::Banks, W::Recipients, W::PaymentTypes}},
+                    MenuCase{"recipients_bothTaxFormsOpen_closesForm5ThenForm4",
+                             {W::OldTaxForm, W::CurrentTaxForm},
+                             MenuItem::Recipients,
+                             {u"close Form5"_s, u"close Form4"_s, u"open Form2"_s},
+                             {W::Recipients}},
+                    MenuCase{"paymentTypes_form4Open_closesIt",
+                             {W::OldTaxForm, W::Recipients},
+                             MenuItem::PaymentTypes,
+                             {u"close Form4"_s, u"open Form3"_s},
+                             {W::Recipients, W::PaymentTypes}},
+                    MenuCase{"paymentTypes_bothTaxFormsOpen_closesForm5ThenForm4",
+                             {W::CurrentTaxForm, W::OldTaxForm},
+                             MenuItem::PaymentTypes,
+                             {u"close Form5"_s, u"close Form4"_s, u"open Form3"_s},
+                             {W::PaymentTypes}},
+                    MenuCase{"about_form5Open_closesIt",
+                             {W::CurrentTaxForm},
+                             MenuItem::About,
+                             {u"close Form5"_s, u"open Form7"_s},
+                             {W::About}},
+                    MenuCase{"about_bothTaxFormsOpen_closesForm5ThenForm4",
+                             {W::CurrentTaxForm, W::OldTaxForm},
+                             MenuItem::About,
+                             {u"close Form5"_s, u"close Form4"_s, u"open Form7"_s},
+                             {W::About}},
+                    MenuCase{"about_alreadyOpen_onlyRaisesIt",
+                             {W::About, W::PaymentTypes},
+                             MenuItem::About,
+                             {u"raise Form7"_s},
+                             {W::About, W::PaymentTypes}}),
     caseName<MenuCase>);
 
 TEST(Navigation, start_opensForm5Only) {
@@ -190,7 +205,7 @@ TEST(Navigation, start_opensForm5Only) {
 
 TEST(Navigation, closingAWindowThatIsNotOpen_doesNothing) {
     for (WindowId id : allWindows) {
-        FakeHost host({W::Form1, W::Form7});
+        FakeHost host({W::Banks, W::About});
         host.userCloses(id);
         Navigator(host).closeWindow(id);
         EXPECT_TRUE(host.calls().isEmpty()) << qPrintable(windowName(id));
@@ -198,11 +213,11 @@ TEST(Navigation, closingAWindowThatIsNotOpen_doesNothing) {
 }
 
 TEST(Navigation, placements_taxFormsMaximised_othersAtTheirDesignedPlace) {
-    EXPECT_EQ(placementOf(W::Form5), (WindowPlacement{true, 0, 0}));
-    EXPECT_EQ(placementOf(W::Form4), (WindowPlacement{true, 0, 0}));
-    for (WindowId id : {W::Form1, W::Form2, W::Form3})
+    EXPECT_EQ(placementOf(W::CurrentTaxForm), (WindowPlacement{true, 0, 0}));
+    EXPECT_EQ(placementOf(W::OldTaxForm), (WindowPlacement{true, 0, 0}));
+    for (WindowId id : {W::Banks, W::Recipients, W::PaymentTypes})
         EXPECT_EQ(placementOf(id), (WindowPlacement{false, 45, 330})) << qPrintable(windowName(id));
-    EXPECT_EQ(placementOf(W::Form7), (WindowPlacement{false, 45, 495}));
+    EXPECT_EQ(placementOf(W::About), (WindowPlacement{false, 45, 495}));
 }
 
 // Every sequence of four steps, each a menu item or the user closing one window,
@@ -215,9 +230,9 @@ TEST(Navigation, everySequenceOfSteps_keepsTheInvariants) {
     };
     QList<Step> steps;
     for (MenuItem item : allItems)
-        steps.append({true, item, W::Form5});
+        steps.append({true, item, W::CurrentTaxForm});
     for (WindowId id : allWindows)
-        steps.append({false, MenuItem::Pd4nal, id});
+        steps.append({false, MenuItem::CurrentTaxForm, id});
 
     constexpr int depth = 4;
     std::function<void(FakeHost&, int, QString)> walk = [&](FakeHost& before, int level,
@@ -246,20 +261,21 @@ TEST(Navigation, everySequenceOfSteps_keepsTheInvariants) {
                 if (isTaxForm(shown)) {
                     // Only the other tax form window goes.
                     QSet<WindowId> expected = othersBefore;
-                    expected.remove(W::Form5);
-                    expected.remove(W::Form4);
+                    expected.remove(W::CurrentTaxForm);
+                    expected.remove(W::OldTaxForm);
                     QSet<WindowId> others = host.openWindows();
                     others.remove(shown);
                     EXPECT_EQ(others, expected) << where;
                 } else {
-                    EXPECT_FALSE(host.isOpen(W::Form5)) << where;
-                    EXPECT_FALSE(host.isOpen(W::Form4)) << where;
+                    EXPECT_FALSE(host.isOpen(W::CurrentTaxForm)) << where;
+                    EXPECT_FALSE(host.isOpen(W::OldTaxForm)) << where;
                 }
             } else {
                 host.userCloses(step.closed);
                 here += u" user closes "_s + windowName(step.closed);
             }
-            ASSERT_FALSE(host.isOpen(W::Form5) && host.isOpen(W::Form4)) << here.toStdString();
+            ASSERT_FALSE(host.isOpen(W::CurrentTaxForm) && host.isOpen(W::OldTaxForm))
+                << here.toStdString();
             walk(host, level + 1, here);
         }
     };

@@ -315,13 +315,23 @@ TEST_P(EditorTest, afterDeletion_neitherDeleteNorSaveTouchesTheLineThatMovedUp) 
     EXPECT_EQ(file(), afterDelete);
 }
 
-TEST_P(EditorTest, deleteAfterSave_removesTheLineThatWasChosen) {
+TEST_P(EditorTest, deleteAfterSave_asksForAChoice_thenRemovesTheLineChosenAgain) {
     const WindowCase& c = GetParam();
     writeFile({line(1, c.validFields), line(2, c.validFields)});
     DirectoryEditor& editor = open();
     editor.clickLine(0);
     setBoxes(editor, c.other);
     editor.save();
+    const QByteArray saved = crlfLines({line(1, c.otherFields), line(2, c.validFields)});
+    ASSERT_EQ(file(), saved);
+    EXPECT_EQ(editor.chosenIndex(), -1); // the window then highlights no line
+
+    m_prompter.clear();
+    editor.remove();
+    EXPECT_EQ(m_prompter.shown(), QList<Shown>{chooseFirst});
+    EXPECT_EQ(file(), saved);
+
+    editor.clickLine(0);
     m_prompter.answerNext(true);
     editor.remove();
     EXPECT_EQ(file(), crlfLines({line(2, c.validFields)}));
@@ -332,12 +342,18 @@ TEST_P(EditorTest, lineChangedInTheFileSinceItWasChosen_isNotOverwritten) {
     writeFile({line(1, c.validFields), line(2, c.validFields)});
     DirectoryEditor& editor = open();
     editor.clickLine(1);
-    // Another program rewrites the file; the next add reloads the list from it, and the
-    // line with key 3 comes to stand where the chosen line was.
+    // Another program rewrites the file. The add made from the old list is refused and
+    // the list read again; the next add takes its key from the file, and the line with
+    // key 2 but other fields comes to stand where the chosen line was.
     writeFile({line(1, c.validFields)});
     setBoxes(editor, c.other);
     editor.add();
-    const QByteArray afterAdd = crlfLines({line(1, c.validFields), line(3, c.otherFields)});
+    ASSERT_EQ(m_prompter.shown().size(), 1);
+    EXPECT_TRUE(m_prompter.shown()[0].text.contains(u"файл изменился"_s));
+    ASSERT_EQ(file(), crlfLines({line(1, c.validFields)}));
+    EXPECT_EQ(editor.lines(), QStringList{line(1, c.validFields)});
+    editor.add();
+    const QByteArray afterAdd = crlfLines({line(1, c.validFields), line(2, c.otherFields)});
     ASSERT_EQ(file(), afterAdd);
     m_prompter.clear();
 
@@ -364,6 +380,7 @@ TEST_P(EditorTest, lineWithBadKey_canBeDeletedButNotSaved) {
     editor.save();
     EXPECT_EQ(file(), crlfLines({line(1, c.validFields), u"x7;"_s + c.otherFields}));
 
+    editor.clickLine(1); // the save ended the choice
     m_prompter.answerNext(true);
     editor.remove();
     EXPECT_EQ(file(), crlfLines({line(1, c.validFields)}));

@@ -1,4 +1,6 @@
+#include "directories/directorydescription.h"
 #include "directories/directorywindow.h"
+#include "filesizelimit.h"
 #include "records/cp1251.h"
 #include "scriptedprompter.h"
 #include "tempprogramdir.h"
@@ -14,6 +16,7 @@
 #include <QPointer>
 #include <QPushButton>
 #include <QTest>
+#include <QTextDocument>
 
 using namespace kvitor;
 using namespace Qt::Literals::StringLiterals;
@@ -41,6 +44,46 @@ void type(QWidget* widget, const QString& text) {
     }
 }
 
+// The text a box holds, exactly: no-break spaces stay, line breaks are LF.
+QString boxText(QWidget* box) {
+    if (auto* line = qobject_cast<QLineEdit*>(box))
+        return line->text();
+    return qobject_cast<QPlainTextEdit*>(box)->document()->toRawText().replace(
+        QChar::ParagraphSeparator, u'\n');
+}
+
+// A record of the window's directory that passes its length rule; n (0 to 9) tells records apart.
+QString record(DirectoryId id, int key, int n) {
+    const QString d = QString::number(n);
+    switch (id) {
+    case DirectoryId::Banks:
+        return u"%1;Банк %2;04452522%2;3010181040000000022%2"_s.arg(key).arg(d);
+    case DirectoryId::Recipients:
+        return u"%1;УФК %2;4528655500%2;770110725%2;4010181080000001004%2"_s.arg(key).arg(d);
+    case DirectoryId::PaymentTypes:
+        return u"%1;Налог %2;1821060101003100011%2"_s.arg(key).arg(d);
+    }
+    return {};
+}
+
+QByteArray crlf(const QStringList& lines) {
+    QByteArray bytes;
+    for (const QString& line : lines)
+        bytes += cp1251::encode(line) + "\r\n";
+    return bytes;
+}
+
+// Where two byte strings first differ, for a message that shows which byte got lost.
+QByteArray firstDifference(const QByteArray& actual, const QByteArray& expected) {
+    qsizetype i = 0;
+    while (i < actual.size() && i < expected.size() && actual[i] == expected[i])
+        ++i;
+    return "sizes " + QByteArray::number(actual.size()) + " and " +
+           QByteArray::number(expected.size()) + ", first difference at " + QByteArray::number(i) +
+           ": expected 0x" + (i < expected.size() ? QByteArray(1, expected[i]).toHex() : "end") +
+           ", got 0x" + (i < actual.size() ? QByteArray(1, actual[i]).toHex() : "end");
+}
+
 } // namespace
 
 Q_DECLARE_METATYPE(QList<BoxLayout>)
@@ -57,6 +100,14 @@ private Q_SLOTS:
     void arrowKeysChooseButFocusAloneDoesNot();
     void recipientNameBox_wrapsAndRefusesALineBreak();
     void tenCharacterBik_reachesTheRefusal();
+    void deletion_keepsTheBoxes_highlightsAndChoosesNothing_data() { windows(); }
+    void deletion_keepsTheBoxes_highlightsAndChoosesNothing();
+    void failedDeleteAndSave_keepTheChoice_andTheRetryActsOnIt_data() { windows(); }
+    void failedDeleteAndSave_keepTheChoice_andTheRetryActsOnIt();
+    void keysChooseLikeClicks_andTheHighlightIsTheChoice_data() { windows(); }
+    void keysChooseLikeClicks_andTheHighlightIsTheChoice();
+    void chooseAndSave_writesTheLineBackByteForByte_data();
+    void chooseAndSave_writesTheLineBackByteForByte();
 
 private:
     // Opens the window in a workspace, as the main window does.
@@ -68,7 +119,12 @@ private:
             qFatal("no control %s", qPrintable(name));
         return found;
     }
-    void clickRow(int row);
+    void clickRow(int row, Qt::KeyboardModifiers modifiers = {});
+    void press(DirectoryButton::Role role);
+    // The boxes' texts, in the order of the record's fields 1, 2, ...
+    QStringList boxesByField(DirectoryId id);
+    QList<int> highlighted();
+    static void windows();
 
     std::unique_ptr<test::TempProgramDir> m_dir;
     test::ScriptedPrompter m_prompter;
@@ -83,6 +139,7 @@ ChildWindow* DirectoryWindowTest::open(DirectoryId id) {
     m_window = qobject_cast<ChildWindow*>(createDirectoryWindow(id, m_dir->dir(), m_prompter));
     if (!m_window)
         qFatal("not a child window");
+    m_window->setProperty("test.id", int(id));
     m_area->addSubWindow(m_window);
     m_window->show();
     if (!QTest::qWaitForWindowExposed(m_area.get()))
@@ -90,10 +147,39 @@ ChildWindow* DirectoryWindowTest::open(DirectoryId id) {
     return m_window;
 }
 
-void DirectoryWindowTest::clickRow(int row) {
+void DirectoryWindowTest::clickRow(int row, Qt::KeyboardModifiers modifiers) {
     auto* list = control<QListView>(u"List1"_s);
     const QRect item = list->visualRect(list->model()->index(row, 0));
-    QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, item.center());
+    QTest::mouseClick(list->viewport(), Qt::LeftButton, modifiers, item.center());
+}
+
+void DirectoryWindowTest::press(DirectoryButton::Role role) {
+    const QString name =
+        directoryDescription(DirectoryId(m_window->property("test.id").toInt())).buttons[role].name;
+    QTest::mouseClick(control<QPushButton>(name), Qt::LeftButton);
+}
+
+QStringList DirectoryWindowTest::boxesByField(DirectoryId id) {
+    const DirectoryDescription& description = directoryDescription(id);
+    QStringList texts(description.fieldCount - 1);
+    for (const DirectoryBox& box : description.boxes)
+        texts[box.field - 1] = boxText(control<QWidget>(box.name));
+    return texts;
+}
+
+QList<int> DirectoryWindowTest::highlighted() {
+    QList<int> rows;
+    for (const QModelIndex& index :
+         control<QListView>(u"List1"_s)->selectionModel()->selectedIndexes())
+        rows.append(index.row());
+    return rows;
+}
+
+void DirectoryWindowTest::windows() {
+    QTest::addColumn<DirectoryId>("id");
+    QTest::newRow("Form1") << DirectoryId::Banks;
+    QTest::newRow("Form2") << DirectoryId::Recipients;
+    QTest::newRow("Form3") << DirectoryId::PaymentTypes;
 }
 
 void DirectoryWindowTest::layout_data() {
@@ -374,6 +460,239 @@ void DirectoryWindowTest::tenCharacterBik_reachesTheRefusal() {
     QCOMPARE(m_prompter.shown(),
              QList<Shown>{(Shown{Icon::Error, u"Ошибка!"_s, u"Проверьте БИК!"_s})});
     QCOMPARE(m_dir->read(u"bank.pd4"_s), QByteArray());
+}
+
+// The story of a mistaken deletion: the user deletes the third record, and "Добавить" with
+// the boxes as they stand puts that record back. No line is highlighted or chosen after it.
+void DirectoryWindowTest::deletion_keepsTheBoxes_highlightsAndChoosesNothing() {
+    QFETCH(DirectoryId, id);
+    const QString fileName = directoryDescription(id).fileName;
+    m_dir = std::make_unique<test::TempProgramDir>();
+    QStringList lines{record(id, 1, 1), record(id, 2, 2), record(id, 3, 3), record(id, 4, 4)};
+    m_dir->writeLines(fileName, lines);
+    m_prompter.clear();
+    open(id);
+    auto* list = control<QListView>(u"List1"_s);
+
+    clickRow(2);
+    const QStringList third = boxesByField(id);
+    QCOMPARE(third, record(id, 3, 3).split(u';').mid(1));
+    m_prompter.answerNext(true);
+    press(DirectoryButton::Delete);
+    lines.removeAt(2);
+    QCOMPARE(m_dir->read(fileName), crlf(lines));
+    QCOMPARE(boxesByField(id), third);
+    QCOMPARE(highlighted(), QList<int>{});
+    QVERIFY(!list->currentIndex().isValid());
+
+    // Nothing is chosen: neither button touches the record that moved into the gap.
+    m_prompter.clear();
+    press(DirectoryButton::Delete);
+    QCOMPARE(m_prompter.shown().size(), 1);
+    QCOMPARE(m_prompter.shown()[0].icon, Icon::Error);
+    QCOMPARE(m_prompter.unansweredQuestions(), 0);
+    press(DirectoryButton::Save);
+    QCOMPARE(m_dir->read(fileName), crlf(lines));
+
+    m_prompter.clear();
+    press(DirectoryButton::Add);
+    QCOMPARE(m_prompter.shown(), QList<Shown>{});
+    QCOMPARE(m_dir->read(fileName), crlf(lines) + crlf({u"5;"_s + third.join(u';')}));
+    QCOMPARE(highlighted(), QList<int>{});
+
+    // Answered No: the highlight, the boxes and the file stay.
+    clickRow(0);
+    m_prompter.answerNext(false);
+    press(DirectoryButton::Delete);
+    QCOMPARE(highlighted(), QList<int>{0});
+    QCOMPARE(boxesByField(id), record(id, 1, 1).split(u';').mid(1));
+    QCOMPARE(list->model()->rowCount(), 4);
+}
+
+// A write that fails (a file size limit stands for a full disk) changes neither the highlight,
+// nor the boxes, nor the choice; the retry acts on exactly the line chosen.
+void DirectoryWindowTest::failedDeleteAndSave_keepTheChoice_andTheRetryActsOnIt() {
+    QFETCH(DirectoryId, id);
+    const DirectoryDescription& description = directoryDescription(id);
+    m_dir = std::make_unique<test::TempProgramDir>();
+    QStringList lines{record(id, 1, 1), record(id, 2, 2), record(id, 3, 3)};
+    m_dir->writeLines(description.fileName, lines);
+    const QByteArray before = m_dir->read(description.fileName);
+    m_prompter.clear();
+    open(id);
+
+    clickRow(1);
+    {
+        test::FileSizeLimit full(8);
+        if (!full.active())
+            QSKIP("no file size limit on this system");
+        m_prompter.answerNext(true);
+        press(DirectoryButton::Delete);
+    }
+    QCOMPARE(m_prompter.shown().size(), 2); // the question, then why nothing was deleted
+    QCOMPARE(m_prompter.shown()[1].icon, Icon::Error);
+    QCOMPARE(m_dir->read(description.fileName), before);
+    QCOMPARE(highlighted(), QList<int>{1});
+    QCOMPARE(boxesByField(id), record(id, 2, 2).split(u';').mid(1));
+
+    // An edit saved while the disk is full: the same, and the edit stays in its box.
+    auto* nameBox = control<QWidget>(description.boxes[0].name);
+    QTest::keyClick(nameBox, Qt::Key_End);
+    type(nameBox, u" исправлено"_s);
+    m_prompter.clear();
+    {
+        test::FileSizeLimit full(8);
+        press(DirectoryButton::Save);
+    }
+    QCOMPARE(m_prompter.shown().size(), 1);
+    QCOMPARE(m_dir->read(description.fileName), before);
+    QCOMPARE(highlighted(), QList<int>{1});
+    QCOMPARE(boxText(nameBox), record(id, 2, 2).split(u';')[1] + u" исправлено"_s);
+
+    press(DirectoryButton::Save);
+    lines[1].replace(u" 2;"_s, u" 2 исправлено;"_s);
+    QCOMPARE(m_dir->read(description.fileName), crlf(lines));
+    QCOMPARE(highlighted(), QList<int>{}); // saved: nothing is chosen
+
+    clickRow(1);
+    m_prompter.answerNext(true);
+    press(DirectoryButton::Delete);
+    lines.removeAt(1);
+    QCOMPARE(m_dir->read(description.fileName), crlf(lines));
+}
+
+// The empty first line that a directory keeps once all its records were deleted cannot be
+// chosen, but the arrow keys go on from it; Добавить keeps the choice and its highlight;
+// Сохранить and Ctrl and a click end the choice, and then nothing is highlighted.
+void DirectoryWindowTest::keysChooseLikeClicks_andTheHighlightIsTheChoice() {
+    QFETCH(DirectoryId, id);
+    const QString fileName = directoryDescription(id).fileName;
+    m_dir = std::make_unique<test::TempProgramDir>();
+    QStringList lines{QString(), record(id, 1, 1), record(id, 2, 2)};
+    m_dir->writeLines(fileName, lines);
+    m_prompter.clear();
+    open(id);
+    auto* list = control<QListView>(u"List1"_s);
+    const QStringList empty(directoryDescription(id).fieldCount - 1);
+
+    clickRow(0);
+    QCOMPARE(highlighted(), QList<int>{});
+    QCOMPARE(boxesByField(id), empty);
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(highlighted(), QList<int>{1});
+    QCOMPARE(boxesByField(id), record(id, 1, 1).split(u';').mid(1));
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(highlighted(), QList<int>{2});
+    QCOMPARE(boxesByField(id), record(id, 2, 2).split(u';').mid(1));
+
+    // A click on the empty line keeps the choice, and its highlight; the keys go on from there.
+    clickRow(0);
+    QCOMPARE(highlighted(), QList<int>{2});
+    QCOMPARE(boxesByField(id), record(id, 2, 2).split(u';').mid(1));
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(highlighted(), QList<int>{1});
+    QCOMPARE(boxesByField(id), record(id, 1, 1).split(u';').mid(1));
+    QTest::keyClick(list, Qt::Key_Up);
+    QTest::keyClick(list, Qt::Key_Down);
+    QCOMPARE(highlighted(), QList<int>{1});
+
+    press(DirectoryButton::Add);
+    QCOMPARE(m_prompter.shown(), QList<Shown>{});
+    lines.append(u"3;"_s + record(id, 1, 1).section(u';', 1));
+    QCOMPARE(m_dir->read(fileName), crlf(lines));
+    QCOMPARE(highlighted(), QList<int>{1});
+
+    press(DirectoryButton::Save);
+    QCOMPARE(m_dir->read(fileName), crlf(lines));
+    QCOMPARE(highlighted(), QList<int>{});
+    m_prompter.clear();
+    press(DirectoryButton::Delete);
+    QCOMPARE(m_prompter.shown().size(), 1);
+    QCOMPARE(m_prompter.unansweredQuestions(), 0);
+
+    clickRow(2);
+    QCOMPARE(highlighted(), QList<int>{2});
+    clickRow(2, Qt::ControlModifier);
+    QCOMPARE(highlighted(), QList<int>{});
+    QCOMPARE(boxesByField(id), record(id, 2, 2).split(u';').mid(1));
+    m_prompter.clear();
+    press(DirectoryButton::Delete);
+    QCOMPARE(m_prompter.shown().size(), 1);
+    QCOMPARE(m_prompter.shown()[0].icon, Icon::Error);
+    QCOMPARE(m_dir->read(fileName), crlf(lines));
+}
+
+void DirectoryWindowTest::chooseAndSave_writesTheLineBackByteForByte_data() {
+    QTest::addColumn<DirectoryId>("id");
+    QTest::addColumn<QByteArray>("field"); // the bytes of every field but the key
+    QTest::addColumn<bool>("editAnother"); // change the last box first, then save
+
+    // Every byte of Windows-1251 but CR, LF and ';', which a field cannot hold.
+    QByteArray controls, ascii, upper;
+    for (int b = 0; b < 0x20; ++b) {
+        if (b != '\r' && b != '\n')
+            controls += char(b);
+    }
+    for (int b = 0x20; b < 0x80; ++b) {
+        if (b != ';')
+            ascii += char(b);
+    }
+    for (int b = 0x80; b < 0x100; ++b)
+        upper += char(b);
+    const struct {
+        const char* name;
+        QByteArray bytes;
+        bool edit;
+    } fields[] = {
+        {"control characters", controls, false},
+        {"ASCII", ascii, false},
+        {"bytes 0x80-0xFF", upper, false},
+        {"no-break spaces", "\xA0\xC8\xE2\xE0\xED\xA0\xA0\xCF\xE5\xF2\xF0\xEE\xE2\xA0", false},
+        {"40000 characters", QByteArray(20000, '\xC0') + QByteArray(20000, 'z'), false},
+        {"40000 characters, another box edited", QByteArray(40000, '\xDF'), true},
+    };
+    const std::pair<const char*, DirectoryId> ids[] = {{"Form1", DirectoryId::Banks},
+                                                       {"Form2", DirectoryId::Recipients},
+                                                       {"Form3", DirectoryId::PaymentTypes}};
+    for (const auto& [form, id] : ids) {
+        for (const auto& field : fields)
+            QTest::addRow("%s, %s", form, field.name) << id << field.bytes << field.edit;
+    }
+}
+
+// Choosing a line and pressing "Сохранить" writes every byte back as it was.
+void DirectoryWindowTest::chooseAndSave_writesTheLineBackByteForByte() {
+    QFETCH(DirectoryId, id);
+    QFETCH(QByteArray, field);
+    QFETCH(bool, editAnother);
+    const DirectoryDescription& description = directoryDescription(id);
+    m_dir = std::make_unique<test::TempProgramDir>();
+    QByteArray line = "7";
+    for (int i = 1; i < description.fieldCount; ++i)
+        line += ';' + field;
+    const QByteArray before = record(id, 1, 1).toLatin1() + "\r\n" + line + "\r\n";
+    m_dir->write(description.fileName, before);
+    m_prompter.clear();
+    open(id);
+
+    clickRow(1);
+    QCOMPARE(m_prompter.shown(), QList<Shown>{});
+    QByteArray expected = before;
+    if (editAnother) {
+        // The last field's box gets a character more; every other box is saved as it stands.
+        const DirectoryBox& last = *std::find_if(
+            description.boxes.begin(), description.boxes.end(),
+            [&](const DirectoryBox& box) { return box.field == description.fieldCount - 1; });
+        auto* box = control<QLineEdit>(last.name);
+        box->setFocus();
+        QTest::keyClick(box, Qt::Key_End);
+        QTest::keyClick(box, Qt::Key_X);
+        expected.insert(expected.size() - 2, 'x');
+    }
+    press(DirectoryButton::Save);
+    QCOMPARE(m_prompter.shown(), QList<Shown>{});
+    const QByteArray after = m_dir->read(description.fileName);
+    QVERIFY2(after == expected, firstDifference(after, expected).constData());
 }
 
 QTEST_MAIN(DirectoryWindowTest)

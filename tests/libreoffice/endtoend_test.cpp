@@ -1,5 +1,7 @@
+#include "common/cancellation.h"
 #include "printing/libreoffice/boundedprocess.h"
 #include "printing/libreoffice/libreofficeoutput.h"
+#include "printing/libreoffice/warmoffice.h"
 #include "privatecups.h"
 
 #include <QDeadlineTimer>
@@ -16,6 +18,7 @@
 #include <gtest/gtest.h>
 #include <memory>
 #include <ostream>
+#include <thread>
 #include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -189,6 +192,156 @@ TEST_F(LibreOfficeEndToEnd, printedWorkbookShowsItsVisibleSheetOnly) {
     EXPECT_FALSE(text->contains(u"Скрытый лист"_s)) << text->toStdString();
 }
 
+// Prints the document and checks that exactly one job with its text reached the queue.
+void expectOneJobWithText(test::PrivateCups& cups, LibreOfficeOutput& output,
+                          const QString& document, const QString& text, qint64* elapsed = nullptr) {
+    const qsizetype jobsBefore = cups.jobs().size();
+    QElapsedTimer timer;
+    timer.start();
+    const Status printed = output.print(document);
+    if (elapsed != nullptr) {
+        *elapsed = timer.elapsed();
+    }
+    ASSERT_TRUE(printed.ok()) << printed.error().toStdString();
+    EXPECT_EQ(cups.jobs().size(), jobsBefore + 1);
+    const Result<QString> printedText = cups.takePrintedText();
+    ASSERT_TRUE(printedText.ok()) << printedText.error().toStdString();
+    EXPECT_TRUE(printedText->contains(text)) << printedText->toStdString();
+}
+
+class WarmOfficeEndToEnd : public LibreOfficeEndToEnd {
+protected:
+    void SetUp() override {
+        LibreOfficeEndToEnd::SetUp();
+        if (IsSkipped() || HasFatalFailure()) {
+            return;
+        }
+        if (!QFileInfo::exists(WarmOffice::defaultModule())) {
+            GTEST_SKIP() << "built without the LibreOffice SDK: no UNO module";
+        }
+    }
+
+    LibreOfficeOutput::Settings warmSettings(WarmOffice::Settings warm = {}) {
+        LibreOfficeOutput::Settings s = settings();
+        m_warm = std::make_shared<WarmOffice>(std::move(warm));
+        s.warm = m_warm;
+        return s;
+    }
+
+    std::shared_ptr<WarmOffice> m_warm;
+};
+
+// Every press goes to the one office started in the background; it stays between presses
+// and leaves nothing behind, process or profile, once it is ended.
+TEST_F(WarmOfficeEndToEnd, everyPressPrintsThroughTheOneWarmOffice) {
+    const QString document = make(makeDocx, u"kvitor-copy.docx"_s);
+    const QString workbook = make(makeXlsx, u"kvitor-copy.xlsx"_s);
+    auto output = std::make_unique<LibreOfficeOutput>(warmSettings());
+    QElapsedTimer timer;
+    timer.start();
+    output->prewarm();
+    EXPECT_LT(timer.elapsed(), 500) << "prewarm() must not wait for the office";
+    const qint64 group = m_warm->processGroup();
+    ASSERT_GT(group, 1) << "prewarm() started no office";
+    const QString profile = m_warm->profile();
+    ASSERT_TRUE(QFileInfo(profile).isDir());
+
+    qint64 first = 0;
+    qint64 second = 0;
+    expectOneJobWithText(*s_cups, *output, document, u"ИНН 7701234567"_s, &first);
+    expectOneJobWithText(*s_cups, *output, document, u"Сумма 1234,56"_s, &second);
+    expectOneJobWithText(*s_cups, *output, workbook, u"Получатель УФК по г. Москве"_s);
+    std::cout << "warm print calls: " << first << " ms (first), " << second << " ms\n";
+    RecordProperty("warm_first_ms", std::to_string(first));
+    RecordProperty("warm_later_ms", std::to_string(second));
+    EXPECT_EQ(m_warm->processGroup(), group) << "the office was replaced without a reason";
+
+    m_warm.reset();
+    output.reset();
+    EXPECT_FALSE(processGroupAlive(group)) << "the warm office outlived its owner";
+    EXPECT_FALSE(QFileInfo::exists(profile)) << "the warm profile was left behind";
+}
+
+// An office killed between two presses, or one that hangs, is replaced by a fresh one:
+// the press prints exactly once and reports nothing wrong.
+TEST_F(WarmOfficeEndToEnd, killedOrHungOfficeIsReplacedWithoutAWrongReport) {
+    const QString document = make(makeDocx, u"kvitor-copy.docx"_s);
+    WarmOffice::Settings limits;
+    limits.callLimit = 5s;
+    LibreOfficeOutput output(warmSettings(limits));
+    expectOneJobWithText(*s_cups, output, document, u"ИНН 7701234567"_s);
+    const qint64 killed = m_warm->processGroup();
+    ASSERT_GT(killed, 1);
+
+    ::kill(static_cast<pid_t>(-killed), SIGKILL);
+    const QDeadlineTimer gone(10s);
+    while (processGroupAlive(killed) && !gone.hasExpired()) {
+        QThread::msleep(20);
+    }
+    expectOneJobWithText(*s_cups, output, document, u"ИНН 7701234567"_s);
+    const qint64 hung = m_warm->processGroup();
+    EXPECT_GT(hung, 1);
+    EXPECT_NE(hung, killed);
+
+    // Stopped, the office accepts the call and never answers: a hang.
+    ::kill(static_cast<pid_t>(-hung), SIGSTOP);
+    qint64 elapsed = 0;
+    expectOneJobWithText(*s_cups, output, document, u"Сумма 1234,56"_s, &elapsed);
+    EXPECT_GE(elapsed, 5000) << "the hung office was not given its time";
+    EXPECT_FALSE(processGroupAlive(hung)) << "the hung office was left running";
+    EXPECT_GT(m_warm->processGroup(), 1);
+    EXPECT_NE(m_warm->processGroup(), hung);
+}
+
+// A print given up while the warm office hangs ends that office at once, long before its
+// time limit, prints nothing and starts no fresh office for it; the next press prints
+// through a fresh one.
+TEST_F(WarmOfficeEndToEnd, printGivenUpEndsTheWarmOfficeAndPrintsNothing) {
+    const QString document = make(makeDocx, u"kvitor-copy.docx"_s);
+    LibreOfficeOutput output(warmSettings());
+    expectOneJobWithText(*s_cups, output, document, u"ИНН 7701234567"_s);
+    const qint64 hung = m_warm->processGroup();
+    ASSERT_GT(hung, 1);
+    ::kill(static_cast<pid_t>(-hung), SIGSTOP);
+
+    const qsizetype jobsBefore = s_cups->jobs().size();
+    Cancellation cancellation;
+    Status printed;
+    std::thread worker([&] {
+        const Cancellation::Scope scope(cancellation);
+        printed = output.print(document);
+    });
+    QThread::msleep(500);
+    QElapsedTimer timer;
+    timer.start();
+    cancellation.cancel();
+    worker.join();
+    EXPECT_LT(timer.elapsed(), 3000) << "the print was not freed by the cancel";
+    ASSERT_FALSE(printed.ok());
+    EXPECT_EQ(printed.error(), WarmOffice::cancelledMessage());
+    EXPECT_FALSE(processGroupAlive(hung)) << "the hung office was left running";
+    EXPECT_EQ(m_warm->processGroup(), 0) << "a fresh office was started for a cancelled print";
+    EXPECT_EQ(s_cups->jobs().size(), jobsBefore);
+
+    expectOneJobWithText(*s_cups, output, document, u"Сумма 1234,56"_s);
+    EXPECT_GT(m_warm->processGroup(), 1);
+}
+
+// Without the UNO module the print goes the old way, one LibreOffice for the press, and
+// no office is kept running.
+TEST_F(LibreOfficeEndToEnd, withoutTheUnoModuleEveryPressStartsALibreOfficeOfItsOwn) {
+    const QString document = make(makeDocx, u"kvitor-copy.docx"_s);
+    LibreOfficeOutput::Settings s = settings();
+    WarmOffice::Settings missing;
+    missing.module = m_work.filePath(u"libkvitor_uno.so"_s);
+    s.warm = std::make_shared<WarmOffice>(missing);
+    LibreOfficeOutput output(s);
+    output.prewarm();
+    EXPECT_EQ(s.warm->processGroup(), 0);
+    expectOneJobWithText(*s_cups, output, document, u"ИНН 7701234567"_s);
+    EXPECT_EQ(s.warm->processGroup(), 0);
+}
+
 struct LegacyFormat {
     const char* name;
     const QString* make;
@@ -312,6 +465,25 @@ Screen screenshot(const QString& display, const QString& shot) {
     return {parts.value(0).toInt(), parts.value(1)};
 }
 
+// The number of LibreOffice's infobars (light blue bands, #BDE5F8) stacked under the
+// toolbar, counted down one column of the screenshot.
+int infobars(const QString& display, const QString& shot) {
+    const Result<QByteArray> column =
+        runOn(display, u"convert"_s,
+              {shot, u"-crop"_s, u"1x240+700+30"_s, u"-depth"_s, u"8"_s, u"txt:-"_s});
+    if (!column) {
+        return -1;
+    }
+    int bands = 0;
+    bool inBand = false;
+    for (const QByteArray& line : column->split('\n')) {
+        const bool blue = line.contains("#BDE5F8");
+        bands += blue && !inBand ? 1 : 0;
+        inBand = blue;
+    }
+    return bands;
+}
+
 TEST_F(LibreOfficeEndToEnd, previewShowsAWindowWithTheDocumentUntilItIsEnded) {
     for (const QString& program : {u"Xvfb"_s, u"import"_s, u"convert"_s}) {
         if (QStandardPaths::findExecutable(program).isEmpty()) {
@@ -362,6 +534,11 @@ TEST_F(LibreOfficeEndToEnd, previewShowsAWindowWithTheDocumentUntilItIsEnded) {
     EXPECT_TRUE(screen.centre.startsWith("FFFFFF"))
         << "no page in the middle of the screen (" << screen.centre.toStdString() << "); see "
         << shot.toStdString();
+    // The prepared profile leaves one infobar: the read-only one with "Edit Document". A
+    // fresh profile would add "You are running version … for the first time" above it.
+    QThread::msleep(1500);
+    ASSERT_TRUE(runOn(display.name(), u"import"_s, {u"-window"_s, u"root"_s, shot}).ok());
+    EXPECT_EQ(infobars(display.name(), shot), 1) << "see " << shot.toStdString();
     if (const QByteArray keep = qgetenv("KVITOR_KEEP_SCREENSHOT"); !keep.isEmpty()) {
         QFile::copy(shot, QString::fromLocal8Bit(keep));
     }

@@ -1,20 +1,20 @@
+#include "common/cancellation.h"
 #include "printing/libreoffice/boundedprocess.h"
 #include "printing/libreoffice/libreofficeoutput.h"
+#include "qtprinters.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QTemporaryDir>
 
 #include <csignal>
 #include <gtest/gtest.h>
 #include <ostream>
+#include <thread>
 
 using namespace Qt::Literals::StringLiterals;
-
-void PrintTo(const QString& text, std::ostream* out) {
-    *out << '"' << text.toStdString() << '"';
-}
 using namespace std::chrono_literals;
 
 namespace kvitor {
@@ -103,6 +103,26 @@ TEST_F(StandIns, printPassesTheDocumentToAHeadlessOfficeWithAProfileOfItsOwnThen
     EXPECT_NE(profileOf(loggedArguments()), profile);
 }
 
+// An office UNO cannot start from (no fundamentalrc beside it, as here) is never kept
+// warm: every press runs LibreOffice by itself, as without a warm office.
+TEST_F(StandIns, warmOfficeFallsBackToOneOfficePerPressWhereUnoCannotStart) {
+    writeOffice("");
+    LibreOfficeOutput::Settings s = settings();
+    s.warm = std::make_shared<WarmOffice>();
+    LibreOfficeOutput output(s);
+    output.prewarm();
+    EXPECT_EQ(s.warm->processGroup(), 0);
+    EXPECT_TRUE(loggedArguments().isEmpty()) << "prewarm() started the stand-in";
+    for (int press = 1; press <= 2; ++press) {
+        QFile::remove(log());
+        const Status printed = output.print(m_document);
+        ASSERT_TRUE(printed.ok()) << printed.error().toStdString();
+        EXPECT_TRUE(loggedArguments().contains(u"-p"_s))
+            << loggedArguments().join(u' ').toStdString();
+        EXPECT_EQ(s.warm->processGroup(), 0);
+    }
+}
+
 struct OfficeFailure {
     const char* name;
     QByteArray script;
@@ -138,6 +158,46 @@ INSTANTIATE_TEST_SUITE_P(
         OfficeFailure{"killedBySignal", "kill -SEGV $$", u"аварийно"_s}),
     [](const ::testing::TestParamInfo<OfficeFailure>& row) { return std::string(row.param.name); });
 
+// What the office category wrote while a test ran.
+QStringList g_officeLog;
+
+void keepOfficeMessages(QtMsgType, const QMessageLogContext& context, const QString& message) {
+    if (QLatin1StringView(context.category) == "kvitor.office"_L1)
+        g_officeLog.append(message);
+}
+
+// A failed run leaves its command line, exit code and last output line by default; a
+// successful one leaves its command line only with the category's debug switched on.
+TEST_F(StandIns, runsOfTheOfficeLeaveATrace) {
+    g_officeLog.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepOfficeMessages);
+    writeOffice("echo 'loading'; echo 'Fatal: cannot print' >&2; exit 3");
+    LibreOfficeOutput failing(settings());
+    EXPECT_FALSE(failing.print(m_document).ok());
+    const QString failed = g_officeLog.join(u'\n');
+
+    g_officeLog.clear();
+    writeOffice("exit 0");
+    LibreOfficeOutput quiet(settings());
+    EXPECT_TRUE(quiet.print(m_document).ok());
+    const QString byDefault = g_officeLog.join(u'\n');
+
+    g_officeLog.clear();
+    QLoggingCategory::setFilterRules(u"kvitor.office.debug=true"_s);
+    EXPECT_TRUE(quiet.print(m_document).ok());
+    QLoggingCategory::setFilterRules(QString());
+    qInstallMessageHandler(previous);
+    const QString switchedOn = g_officeLog.join(u'\n');
+
+    for (const QString& part : {QDir(m_bin.path()).filePath(u"soffice"_s), u"--headless"_s,
+                                m_document, u"exited with code 3"_s, u"Fatal: cannot print"_s})
+        EXPECT_TRUE(failed.contains(part)) << part.toStdString() << " in " << failed.toStdString();
+    EXPECT_FALSE(failed.contains(u"loading"_s)) << "only the last line: " << failed.toStdString();
+    EXPECT_TRUE(byDefault.isEmpty()) << byDefault.toStdString();
+    EXPECT_TRUE(switchedOn.contains(u"running"_s)) << switchedOn.toStdString();
+    EXPECT_TRUE(switchedOn.contains(m_document)) << switchedOn.toStdString();
+}
+
 bool alive(qint64 pid) {
     QFile stat(u"/proc/%1/stat"_s.arg(pid));
     if (!stat.open(QIODevice::ReadOnly)) {
@@ -166,6 +226,44 @@ TEST_F(StandIns, hangingOfficeIsKilledWithItsHelpersAtTheTimeLimit) {
         EXPECT_FALSE(alive(id.toLongLong())) << "process " << id.toStdString() << " still runs";
     }
     EXPECT_FALSE(processGroupAlive(ids.at(0).toLongLong()));
+}
+
+// Giving up a print from another thread ends the office and everything it started at
+// once, long before the time limit, and the print fails; a print given up before it
+// starts runs no office at all.
+TEST_F(StandIns, printGivenUpFromAnotherThreadEndsTheOfficeAtOnce) {
+    writeOffice("(trap '' TERM; exec sleep 600) & echo $$ $! > \"$STANDIN_LOG.pids\"; wait");
+    LibreOfficeOutput output(settings(60s));
+    Cancellation cancellation;
+    Status printed;
+    std::thread worker([&] {
+        const Cancellation::Scope scope(cancellation);
+        printed = output.print(m_document);
+    });
+    const QString pidFile = log() + u".pids"_s;
+    const auto started = std::chrono::steady_clock::now();
+    while (!QFileInfo(pidFile).size() && std::chrono::steady_clock::now() - started < 10s)
+        std::this_thread::sleep_for(10ms);
+    const auto cancelled = std::chrono::steady_clock::now();
+    cancellation.cancel();
+    worker.join();
+    EXPECT_LT(std::chrono::steady_clock::now() - cancelled, 5s);
+    EXPECT_FALSE(printed.ok());
+
+    QFile pids(pidFile);
+    ASSERT_TRUE(pids.open(QIODevice::ReadOnly));
+    const QList<QByteArray> ids = pids.readAll().trimmed().split(' ');
+    ASSERT_EQ(ids.size(), 2);
+    for (const QByteArray& id : ids)
+        EXPECT_FALSE(alive(id.toLongLong())) << "process " << id.toStdString() << " still runs";
+
+    QFile::remove(log());
+    const Cancellation::Scope scope(cancellation);
+    EXPECT_FALSE(output.print(m_document).ok());
+    EXPECT_TRUE(loggedArguments().isEmpty()) << "an office was started after the cancel";
+    const Result<qint64> preview = output.startPreview(m_document);
+    EXPECT_FALSE(preview.ok());
+    EXPECT_TRUE(loggedArguments().isEmpty()) << "a preview was started after the cancel";
 }
 
 TEST_F(StandIns, helpersLeftBehindByASuccessfulRunAreEnded) {

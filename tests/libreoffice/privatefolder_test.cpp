@@ -86,19 +86,6 @@ TEST_F(PrivateFolderTest, usersFolderIsOneOfOurOwnInsideTheCacheWhoseModeStays) 
     EXPECT_EQ(QFileInfo(cache).permissions(), open);
 }
 
-TEST_F(PrivateFolderTest, newFilledCopiesAreDistinctFilesWithTheExtension) {
-    const Result<QString> a = m_folder.newFilledCopy(u"docx"_s);
-    const Result<QString> b = m_folder.newFilledCopy(u"docx"_s);
-    ASSERT_TRUE(a.ok() && b.ok());
-    EXPECT_NE(*a, *b);
-    for (const QString& path : {*a, *b}) {
-        const QFileInfo info(path);
-        EXPECT_TRUE(info.isFile());
-        EXPECT_EQ(info.suffix(), u"docx"_s);
-        EXPECT_EQ(info.absolutePath(), QFileInfo(m_folder.filledCopies()).absoluteFilePath());
-    }
-}
-
 TEST_F(PrivateFolderTest, creatingFailsWithAMessageWhereAFileBlocksTheFolder) {
     QFile blocker(m_dir.filePath(u"blocked"_s));
     ASSERT_TRUE(blocker.open(QIODevice::WriteOnly));
@@ -106,7 +93,6 @@ TEST_F(PrivateFolderTest, creatingFailsWithAMessageWhereAFileBlocksTheFolder) {
     const Status made = folder.create();
     ASSERT_FALSE(made.ok());
     EXPECT_TRUE(made.error().contains(u"blocked"_s));
-    EXPECT_FALSE(folder.newFilledCopy(u"xlsx"_s).ok());
 }
 
 TEST_F(PrivateFolderTest, staleCopiesAndProfilesGoRecentAndShownOnesStay) {

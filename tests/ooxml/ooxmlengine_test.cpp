@@ -1,9 +1,8 @@
 #include "ooxmlfixtures.h"
-#include "printing/office.h"
+#include "printing/office/office.h"
 #include "printing/ooxml/ooxmlengine.h"
 #include "printing/ooxml/package.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
@@ -11,9 +10,6 @@
 
 #include <gtest/gtest.h>
 #include <memory>
-#ifndef Q_OS_WIN
-#include <sys/time.h>
-#endif
 
 using namespace Qt::Literals::StringLiterals;
 using kvitor::test::RecordingOutput;
@@ -72,7 +68,7 @@ TEST_F(EngineFixture, printsAFilledCopyAndLeavesTheTemplateAsItWas) {
     ASSERT_TRUE(app->quit().ok());
     ASSERT_TRUE(app->release().ok());
 
-    const QString copy = engine.lastFilledCopy();
+    const QString copy = output.handedPath;
     EXPECT_EQ(output.calls, QStringList{u"print "_s + copy});
     EXPECT_TRUE(insideWork(copy)) << copy.toStdString();
     EXPECT_TRUE(copy.endsWith(u"/pd4n.docx"_s));
@@ -92,7 +88,7 @@ TEST_F(EngineFixture, showsTheFilledCopyOnReleaseWhenVisible) {
     ASSERT_TRUE(app->setRange(u"b2"_s, u"'0012"_s).ok());
     EXPECT_EQ(app->range(u"B2"_s).value(), u"0012"_s);
     ASSERT_TRUE(app->release().ok());
-    const QString copy = engine.lastFilledCopy();
+    const QString copy = output.handedPath;
     EXPECT_EQ(output.calls, QStringList{u"show "_s + copy});
     EXPECT_TRUE(insideWork(copy));
     EXPECT_TRUE(QFile::exists(copy));
@@ -120,7 +116,9 @@ TEST_P(ReleaseWithoutShowing, showsNothing) {
     }
     ASSERT_TRUE(app->release().ok());
     EXPECT_TRUE(output.calls.isEmpty());
-    EXPECT_TRUE(engine.lastFilledCopy().isEmpty());
+    // No filled copy was written: the application's private folder went with it.
+    EXPECT_EQ(QDir(work.filePath(u"spool"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList());
 }
 
 INSTANTIATE_TEST_SUITE_P(Release, ReleaseWithoutShowing,
@@ -133,7 +131,7 @@ TEST_F(EngineFixture, printsOnlyTheActiveSheet) {
     ASSERT_TRUE(app->openWorkbook(path).ok());
     ASSERT_TRUE(app->activateWorksheet(u"obor"_s).ok());
     ASSERT_TRUE(app->printOut().ok());
-    const QByteArray workbook = kvitor::test::zipPart(engine.lastFilledCopy(), "xl/workbook.xml");
+    const QByteArray workbook = kvitor::test::zipPart(output.handedPath, "xl/workbook.xml");
     EXPECT_TRUE(
         workbook.contains("<sheet name=\"lic\" sheetId=\"1\" r:id=\"rId1\" state=\"hidden\"/>"))
         << workbook.constData();
@@ -153,12 +151,121 @@ TEST_F(EngineFixture, refusesCallsOutOfOrder) {
     EXPECT_TRUE(output.calls.isEmpty());
 }
 
+// A part found damaged only when a picture is placed gives a whole sentence, and the
+// failures of the word processor's and the spreadsheet's own checks are sentences too.
+TEST_F(EngineFixture, failsWithWholeSentences) {
+    const QString body = u"<w:p><w:bookmarkStart w:id=\"0\" w:name=\"QrUpper\"/>"
+                         u"<w:bookmarkEnd w:id=\"0\"/></w:p><w:sectPr/>"_s;
+    const QString path =
+        put(u"pd4n.pd4"_s, kvitor::test::makeDocx(body, {{"word/_rels/document.xml.rels",
+                                                          "<Relationships><Relationship"}}));
+    std::unique_ptr<kvitor::WordProcessor> app = word();
+    ASSERT_TRUE(app->openDocument(path).ok());
+    kvitor::Picture picture;
+    picture.png = "\x89PNG";
+    picture.widthMm = picture.heightMm = 20;
+    const kvitor::Result<kvitor::PictureOutcome> placed = app->insertPicture(u"QrUpper"_s, picture);
+    ASSERT_FALSE(placed.ok());
+    EXPECT_TRUE(placed.error().startsWith(
+        u"Шаблон повреждён: часть «word/_rels/document.xml.rels» не является правильным XML"_s))
+        << placed.error().toStdString();
+    EXPECT_TRUE(placed.error().endsWith(u'.')) << placed.error().toStdString();
+
+    const kvitor::Status cell = app->setCellText(5, 1, 1, u"x"_s);
+    ASSERT_FALSE(cell.ok());
+    EXPECT_TRUE(cell.error().front().isUpper() && cell.error().endsWith(u'.'))
+        << cell.error().toStdString();
+}
+
+// One class plays both applications: each opens only its own kind of file, and the other
+// interface's calls find no file open.
+TEST_F(EngineFixture, eachApplicationTakesOnlyItsOwnKindOfFile) {
+    const QString docx = put(u"pd4n.pd4"_s, smallDocx());
+    const QString xlsx = put(u"pd4.pd4"_s, smallXlsx());
+    std::unique_ptr<kvitor::WordProcessor> wordApp = word();
+    auto* asSheet = dynamic_cast<kvitor::Spreadsheet*>(wordApp.get());
+    ASSERT_NE(asSheet, nullptr);
+    EXPECT_FALSE(asSheet->openWorkbook(xlsx).ok());
+    ASSERT_TRUE(wordApp->openDocument(docx).ok());
+    const kvitor::Status range = asSheet->setRange(u"A1"_s, u"x"_s);
+    ASSERT_FALSE(range.ok());
+    EXPECT_EQ(range.error(), u"Книга не открыта."_s);
+    EXPECT_FALSE(asSheet->closeWorkbook().ok());
+    EXPECT_TRUE(wordApp->closeDocument().ok());
+
+    std::unique_ptr<kvitor::Spreadsheet> sheetApp = sheet();
+    auto* asWord = dynamic_cast<kvitor::WordProcessor*>(sheetApp.get());
+    ASSERT_NE(asWord, nullptr);
+    EXPECT_FALSE(asWord->openDocument(docx).ok());
+    ASSERT_TRUE(sheetApp->openWorkbook(xlsx).ok());
+    const kvitor::Status cell = asWord->setCellText(1, 1, 1, u"x"_s);
+    ASSERT_FALSE(cell.ok());
+    EXPECT_EQ(cell.error(), u"Документ не открыт."_s);
+    ASSERT_TRUE(sheetApp->printOut().ok());
+    EXPECT_TRUE(kvitor::test::zipPart(output.handedPath, "xl/workbook.xml").startsWith("<"));
+    EXPECT_EQ(output.calls.size(), 1);
+}
+
 TEST_F(EngineFixture, passesAPrintFailureOn) {
     output.failPrint = u"Принтер не найден."_s;
     std::unique_ptr<kvitor::WordProcessor> app = word();
     ASSERT_TRUE(app->openDocument(put(u"pd4n.pd4"_s, smallDocx())).ok());
     EXPECT_EQ(app->printOut().error(), u"Принтер не найден."_s);
 }
+
+// A print that fails takes its private folder with it as the application ends, while the
+// program (the engine) goes on running: no filled copy with the payer's data, no converted
+// template and no empty folder stays behind.
+struct LeftoverCase {
+    const char* name;
+    QByteArray templateBytes;
+    QByteArray converted; // what the conversion of an old binary template gives
+    QString failPrint;
+    bool writeAMissingCell = false;
+};
+
+void PrintTo(const LeftoverCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class FailedPrintLeavesNothing : public EngineFixture,
+                                 public testing::WithParamInterface<LeftoverCase> {};
+
+TEST_P(FailedPrintLeavesNothing, evenWhileTheEngineRuns) {
+    const LeftoverCase& c = GetParam();
+    output.failPrint = c.failPrint;
+    output.convertedBytes = c.converted;
+    std::unique_ptr<kvitor::WordProcessor> app = word();
+    // The steps of a print, as the print operation takes them, up to the first failure.
+    bool failed = !app->openDocument(put(u"pd4n.pd4"_s, c.templateBytes)).ok();
+    if (!failed) {
+        failed = !app->setCellText(1, 1, 1, u"Иванов Иван, ИНН 770100000000"_s).ok() ||
+                 (c.writeAMissingCell && !app->setCellText(1, 9, 9, u"x"_s).ok()) ||
+                 !app->printOut().ok();
+        (void)app->closeDocument();
+    }
+    ASSERT_TRUE(failed);
+    (void)app->quit();
+    (void)app->release();
+
+    EXPECT_EQ(QDir(work.filePath(u"spool"_s)).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+              QStringList());
+}
+
+const QByteArray legacyBytes =
+    QByteArray("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1", 8) + QByteArray(504, '\0');
+
+INSTANTIATE_TEST_SUITE_P(
+    Failures, FailedPrintLeavesNothing,
+    testing::Values(LeftoverCase{"noPrinter", smallDocx(), {}, u"Принтер не найден."_s},
+                    LeftoverCase{"convertedThenNoPrinter", legacyBytes, smallDocx(),
+                                 u"Принтер не найден."_s},
+                    LeftoverCase{"damagedTemplate", QByteArray("PK\3\4broken"), {}, {}},
+                    LeftoverCase{"conversionFailed", legacyBytes, {}, {}},
+                    LeftoverCase{"cellTheTemplateLacks", smallDocx(), {}, {}, true}),
+    [](const testing::TestParamInfo<LeftoverCase>& param) {
+        return std::string(param.param.name);
+    });
 
 // The private folders go with the engine, except one whose copy is being shown.
 TEST(OoxmlEngine, removesItsPrivateFoldersExceptTheOneShown) {
@@ -183,7 +290,7 @@ TEST(OoxmlEngine, removesItsPrivateFoldersExceptTheOneShown) {
                 ASSERT_TRUE(app->printOut().ok());
             }
             ASSERT_TRUE(app->release().ok());
-            (preview ? shown : printed) = engine.lastFilledCopy();
+            (preview ? shown : printed) = output.handedPath;
         }
         EXPECT_NE(QFileInfo(printed).path(), QFileInfo(shown).path());
         EXPECT_TRUE(QFile::exists(printed));
@@ -192,26 +299,6 @@ TEST(OoxmlEngine, removesItsPrivateFoldersExceptTheOneShown) {
     EXPECT_TRUE(QFile::exists(shown));
 }
 
-#ifndef Q_OS_WIN
-// Folders a preview left behind go a day later, when the next engine starts; nothing
-// else in the work folder is touched. (The folders' times are set with utimes().)
-TEST(OoxmlEngine, removesPreviewFoldersOlderThanADay) {
-    QTemporaryDir work;
-    QDir dir(work.path());
-    for (const QString& name : {u"kvitor-old"_s, u"kvitor-new"_s, u"other-old"_s})
-        ASSERT_TRUE(dir.mkdir(name));
-    const QDateTime twoDaysAgo = QDateTime::currentDateTimeUtc().addDays(-2);
-    for (const QString& name : {u"kvitor-old"_s, u"other-old"_s}) {
-        const struct timeval times[2] = {{static_cast<time_t>(twoDaysAgo.toSecsSinceEpoch()), 0},
-                                         {static_cast<time_t>(twoDaysAgo.toSecsSinceEpoch()), 0}};
-        ASSERT_EQ(::utimes(QFile::encodeName(dir.filePath(name)).constData(), times), 0);
-    }
-    RecordingOutput output;
-    kvitor::OoxmlEngine engine(output, work.path());
-    EXPECT_EQ(dir.entryList(QDir::Dirs | QDir::NoDotAndDotDot),
-              (QStringList{u"kvitor-new"_s, u"other-old"_s}));
-}
-#endif
 
 // An old binary template is converted into the private folder first; the user's file
 // stays as it was.
@@ -232,7 +319,7 @@ TEST_F(EngineFixture, convertsALegacyTemplateFirst) {
     ASSERT_TRUE(app->setCellText(1, 1, 1, u"x"_s).ok());
     ASSERT_TRUE(app->printOut().ok());
     EXPECT_EQ(read(path), legacy);
-    EXPECT_TRUE(insideWork(engine.lastFilledCopy()));
+    EXPECT_TRUE(insideWork(output.handedPath));
 
     std::unique_ptr<kvitor::Spreadsheet> book = sheet();
     output.convertedBytes = smallXlsx();
@@ -248,6 +335,18 @@ TEST_F(EngineFixture, reportsAFailedConversion) {
     EXPECT_TRUE(opened.error().contains(QDir::toNativeSeparators(path)))
         << opened.error().toStdString();
     EXPECT_TRUE(opened.error().contains(u"старый формат"_s)) << opened.error().toStdString();
+}
+
+// A folder where the template should be: told in Russian, not with the system's
+// "file to open is a directory".
+TEST_F(EngineFixture, folderInPlaceOfTheTemplate_isToldInRussian) {
+    const QString path = templates.filePath(u"pd4n.pd4"_s);
+    ASSERT_TRUE(QDir().mkdir(path));
+    const kvitor::Status opened = word()->openDocument(path);
+    ASSERT_FALSE(opened.ok());
+    EXPECT_EQ(opened.error(),
+              u"Не удалось открыть шаблон «%1»: на месте файла находится папка."_s.arg(
+                  QDir::toNativeSeparators(path)));
 }
 
 struct DamageCase {

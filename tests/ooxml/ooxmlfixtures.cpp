@@ -170,6 +170,7 @@ QByteArray makeXlsx(const std::vector<SheetFixture>& sheets, const QString& shar
 
 Status RecordingOutput::print(const QString& path) {
     calls.append(u"print "_s + path);
+    handedPath = path;
     QFile file(path);
     handedOver = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     if (!failPrint.isEmpty())
@@ -179,6 +180,7 @@ Status RecordingOutput::print(const QString& path) {
 
 Status RecordingOutput::show(const QString& path) {
     calls.append(u"show "_s + path);
+    handedPath = path;
     QFile file(path);
     handedOver = file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
     return {};

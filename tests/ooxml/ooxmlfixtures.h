@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/result.h"
-#include "printing/documentoutput.h"
+#include "printing/office/documentoutput.h"
 
 #include <QByteArray>
 #include <QString>
@@ -47,7 +47,8 @@ public:
     QStringList calls;
     // What convert() writes as the converted copy; empty makes it fail.
     QByteArray convertedBytes;
-    // The bytes of the file at the moment it was printed or shown.
+    // The file last printed or shown, and its bytes at that moment.
+    QString handedPath;
     QByteArray handedOver;
     QString failPrint;
 };

@@ -1,5 +1,5 @@
 #include "ooxmlfixtures.h"
-#include "printing/office.h"
+#include "printing/office/office.h"
 #include "printing/ooxml/package.h"
 #include "printing/ooxml/worddocument.h"
 #include "printing/ooxml/workbook.h"
@@ -20,9 +20,9 @@ using kvitor::test::zipPart;
 
 namespace {
 
-constexpr const char* kImageType =
+constexpr const char* expectedImageType =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
-constexpr const char* kDrawingType =
+constexpr const char* expectedDrawingType =
     "http://schemas.openxmlformats.org/officeDocument/2006/relationships/drawing";
 
 Picture picture(double sideMm, char fill = 'x') {
@@ -152,7 +152,7 @@ TEST_P(WordPicture, isAnInlineDrawingInTheBookmarkedCellWithItsMediaPart) {
         pic.child("pic:blipFill").child("a:blip").attribute("r:embed").value();
 
     const auto [type, target] = relationship(zipPart(path, "word/_rels/document.xml.rels"), embed);
-    EXPECT_EQ(type, kImageType);
+    EXPECT_EQ(type, expectedImageType);
     EXPECT_EQ(target, "media/kvitor-picture1.png");
     EXPECT_EQ(zipPart(path, "word/media/kvitor-picture1.png"), qr.png);
     EXPECT_EQ(contentType(zipPart(path, "[Content_Types].xml"), "word/media/kvitor-picture1.png"),
@@ -274,7 +274,7 @@ TEST_P(SheetPicture, isAnchoredAtTheNamedCellInANewDrawingPart) {
     EXPECT_STREQ(drawingRef.previous_sibling().name(), "sheetData");
     const auto [drawingType, drawingTarget] = relationship(
         zipPart(path, "xl/worksheets/_rels/sheet1.xml.rels"), drawingRef.attribute("r:id").value());
-    EXPECT_EQ(drawingType, kDrawingType);
+    EXPECT_EQ(drawingType, expectedDrawingType);
     EXPECT_EQ(drawingTarget, "../drawings/drawing1.xml");
     const QByteArray types = zipPart(path, "[Content_Types].xml");
     EXPECT_EQ(contentType(types, "xl/drawings/drawing1.xml"),
@@ -295,7 +295,7 @@ TEST_P(SheetPicture, isAnchoredAtTheNamedCellInANewDrawingPart) {
         anchor.child("xdr:pic").child("xdr:blipFill").child("a:blip").attribute("r:embed").value();
     const auto [imageType, imageTarget] =
         relationship(zipPart(path, "xl/drawings/_rels/drawing1.xml.rels"), embed);
-    EXPECT_EQ(imageType, kImageType);
+    EXPECT_EQ(imageType, expectedImageType);
     EXPECT_EQ(imageTarget, "../media/kvitor-picture1.png");
     EXPECT_EQ(zipPart(path, "xl/media/kvitor-picture1.png"), qr.png);
     EXPECT_EQ(contentType(types, "xl/media/kvitor-picture1.png"), "image/png");

@@ -1,11 +1,14 @@
 // Our own templates, filled through the engine as the print operations fill them and
 // read back cell by cell from the filled copy.
 #include "ooxmlfixtures.h"
-#include "printing/office.h"
+#include "printing/office/office.h"
 #include "printing/ooxml/ooxmlengine.h"
 #include "printing/ooxml/package.h"
 #include "printing/ooxml/worddocument.h"
 #include "printing/ooxml/workbook.h"
+#include "printing/printvalues.h"
+#include "printing/templateboxes.h"
+#include "printing/wordcellmap.h"
 
 #include <QDir>
 #include <QFile>
@@ -52,7 +55,7 @@ struct Item {
 
 // Every item of the word template's map, upper half, with values of the longest lengths
 // the form takes.
-const std::vector<Item> kWordItems = {
+const std::vector<Item> wordItems = {
     {2, 3, false, u"УФК по Тульской области (Межрайонная ИФНС России № 12)"_s},
     {4, 3, true, u"7106066700"_s},
     {4, 16, true, u"70401000000"_s},
@@ -77,7 +80,7 @@ const std::vector<Item> kWordItems = {
 // alternating upper and lower cell for each character.
 std::vector<std::tuple<int, int, QString>> wordWrites() {
     std::vector<std::tuple<int, int, QString>> out;
-    for (const Item& item : kWordItems) {
+    for (const Item& item : wordItems) {
         const qsizetype count = item.perCharacter ? item.value.size() : 1;
         for (qsizetype k = 0; k < count; ++k) {
             const QString text = item.perCharacter ? item.value.mid(k, 1) : item.value;
@@ -138,6 +141,59 @@ TEST(WordTemplate, offersEveryCellOfTheMapEmptyAndNoCellBeyondTheLongestValues) 
     EXPECT_GE(counts.rbegin()->first, 43);
 }
 
+// The print counts the boxes of each code in the template before it starts: in ours
+// they are exactly as many as the code has characters, in both halves, and the label and
+// gap cells around them are not counted.
+TEST(WordTemplate, boxesCountedFromTheFile_areTheCodesLengths) {
+    kvitor::test::RecordingOutput output;
+    QTemporaryDir work;
+    kvitor::OoxmlEngine engine(output, work.path());
+    const std::optional<kvitor::TemplateRows> rows =
+        engine.readWordTemplateRows(templatePath(u"pd4n.pd4"_s), kvitor::boxRows());
+    ASSERT_TRUE(rows.has_value());
+    EXPECT_TRUE(output.calls.isEmpty());
+    EXPECT_TRUE(QDir(work.path()).isEmpty()) << "reading the template made a folder";
+
+    kvitor::PrintValues values;
+    for (const Item& item : wordItems) {
+        if (!item.perCharacter)
+            continue;
+        QList<int> others;
+        for (const Item& other : wordItems) {
+            if (other.row == item.row && other.column != item.column)
+                others.append(other.column);
+        }
+        for (const int row : {item.row, item.row + 23}) {
+            EXPECT_EQ(kvitor::boxCount(rows->value(row), item.column, others), item.value.size())
+                << "row " << row << " cell " << item.column;
+        }
+    }
+    // A payer's INN typed with spaces runs into the "№ л/сч." label: refused.
+    values.setText(kvitor::PaymentText::PayerInn, u"7701 0000 0000"_s);
+    EXPECT_EQ(kvitor::boxProblems(*rows, values, u"pd4n.pd4"),
+              QStringList{u"«ИНН плательщика» не помещается в шаблон «pd4n.pd4»: знаков в нём 14, "
+                          u"а клеток для него 12 (без пробелов и других знаков между цифрами)."_s});
+    values.setText(kvitor::PaymentText::PayerInn, u"770100000000"_s);
+    EXPECT_TRUE(kvitor::boxProblems(*rows, values, u"pd4n.pd4").isEmpty());
+}
+
+// The old binary format can only be read by converting it, which starts LibreOffice:
+// the boxes are not counted before the print then, and nothing is started.
+TEST(WordTemplate, oldBinaryTemplate_isNotReadBeforeThePrint) {
+    kvitor::test::RecordingOutput output;
+    QTemporaryDir work;
+    kvitor::OoxmlEngine engine(output, work.path());
+    const QString path = work.filePath(u"pd4n.pd4"_s);
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray::fromHex("d0cf11e0a1b11ae1") + QByteArray(512, '\0'));
+    file.close();
+
+    EXPECT_FALSE(engine.readWordTemplateRows(path, kvitor::boxRows()).has_value());
+    EXPECT_FALSE(engine.readWordTemplateRows(work.filePath(u"missing"_s), {4}).has_value());
+    EXPECT_TRUE(output.calls.isEmpty());
+}
+
 TEST(WordTemplate, isFilledWithTheWholeDocumentAndNothingElseChanges) {
     const QString path = templatePath(u"pd4n.pd4"_s);
     const QByteArray original = fileBytes(path);
@@ -164,7 +220,7 @@ TEST(WordTemplate, isFilledWithTheWholeDocumentAndNothingElseChanges) {
     ASSERT_TRUE(app->quit().ok());
     EXPECT_EQ(fileBytes(path), original);
 
-    const QByteArray filled = fileBytes(engine.lastFilledCopy());
+    const QByteArray filled = fileBytes(output.handedPath);
     std::map<std::pair<int, int>, QString> actual = allCells(*loadWord(filled), nullptr);
     for (auto& [cell, text] : expected)
         text.replace(u"\r\n"_s, u"\r"_s);
@@ -304,7 +360,7 @@ TEST_P(SheetTemplate, isFilledCellByCellKeepingEverythingElse) {
 
     // Content: the written cells as expected, all others as in the template.
     std::unique_ptr<kvitor::ooxml::Workbook> before = loadBook(original);
-    std::unique_ptr<kvitor::ooxml::Workbook> after = loadBook(fileBytes(engine.lastFilledCopy()));
+    std::unique_ptr<kvitor::ooxml::Workbook> after = loadBook(fileBytes(output.handedPath));
     ASSERT_TRUE(before->activate(c.sheet).ok());
     ASSERT_TRUE(after->activate(c.sheet).ok());
     for (int row = 1; row <= 30; ++row) {
@@ -349,9 +405,9 @@ TEST_P(SheetTemplate, isFilledCellByCellKeepingEverythingElse) {
     const std::map<QString, unsigned> stylesBefore =
         styleOf(*templatePackage->part(sheetPart.toStdString()));
     const std::map<QString, unsigned> stylesAfter =
-        styleOf(kvitor::test::zipPart(engine.lastFilledCopy(), sheetPart.toStdString()));
+        styleOf(kvitor::test::zipPart(output.handedPath, sheetPart.toStdString()));
     const auto xfsBefore = formats(*templatePackage->part("xl/styles.xml"));
-    const auto xfsAfter = formats(kvitor::test::zipPart(engine.lastFilledCopy(), "xl/styles.xml"));
+    const auto xfsAfter = formats(kvitor::test::zipPart(output.handedPath, "xl/styles.xml"));
     ASSERT_EQ(stylesBefore.size(), stylesAfter.size())
         << "the written cells all lie inside the form";
     for (const auto& [address, style] : stylesBefore) {
@@ -364,7 +420,7 @@ TEST_P(SheetTemplate, isFilledCellByCellKeepingEverythingElse) {
             EXPECT_EQ(now, style) << address.toStdString();
         }
     }
-    const QByteArray workbook = kvitor::test::zipPart(engine.lastFilledCopy(), "xl/workbook.xml");
+    const QByteArray workbook = kvitor::test::zipPart(output.handedPath, "xl/workbook.xml");
     EXPECT_TRUE(workbook.contains(
         c.sheet == u"lic" ? "name=\"obor\" sheetId=\"2\" r:id=\"rId2\" state=\"hidden\""
                           : "name=\"lic\" sheetId=\"1\" r:id=\"rId1\" state=\"hidden\""))
@@ -454,6 +510,32 @@ TEST(SheetTemplate, namesTheQrCellsOfTheFrontSideOnly) {
     EXPECT_EQ(cells, (std::vector<std::pair<int, int>>{{0, 6}, {0, 19}}));
     EXPECT_TRUE(kvitor::test::zipPart(path, "xl/worksheets/sheet1.xml").contains("<drawing "));
     EXPECT_FALSE(kvitor::test::zipPart(path, "xl/worksheets/sheet2.xml").contains("<drawing"));
+}
+
+} // namespace
+
+namespace {
+
+// Every part of the package, concatenated: where our captions live.
+QByteArray allParts(const QString& name) {
+    const QByteArray bytes = fileBytes(templatePath(name));
+    kvitor::Result<kvitor::ooxml::Package> package = kvitor::ooxml::Package::fromBytes(bytes);
+    EXPECT_TRUE(package.ok()) << package.error().toStdString();
+    QByteArray all;
+    for (const auto& [part, content] : package->parts())
+        all += content;
+    return all;
+}
+
+// The territory code has been the ОКТМО since 2014; our templates name it as the current
+// form does, in both halves.
+TEST(Templates, nameTheTerritoryCodeOktmo) {
+    const QByteArray word = allParts(u"pd4n.pd4"_s);
+    EXPECT_EQ(word.count(QStringLiteral("(код ОКТМО)").toUtf8()), 2);
+    const QByteArray sheet = allParts(u"pd4.pd4"_s);
+    EXPECT_TRUE(sheet.contains(QStringLiteral("Код ОКТМО").toUtf8()));
+    for (const QByteArray& parts : {word, sheet})
+        EXPECT_FALSE(parts.contains(QStringLiteral("ОКАТО").toUtf8()));
 }
 
 } // namespace

@@ -1,5 +1,5 @@
 #include "ooxmlfixtures.h"
-#include "printing/office.h"
+#include "printing/office/office.h"
 #include "printing/ooxml/package.h"
 #include "printing/ooxml/worddocument.h"
 
@@ -130,11 +130,11 @@ TEST(WordDocument, aDocumentWithoutTablesHasNoCells) {
     EXPECT_EQ(document->setCellText(1, 1, 1, u"a"_s).error(), kvitor::noSuchCellMessage(1, 1, 1));
 }
 
-const QString kTcPr =
+const QString cellProperties =
     u"<w:tcW w:w=\"500\" w:type=\"dxa\"/><w:shd w:val=\"clear\" w:fill=\"FFFF00\"/>"_s;
-const QString kPPr =
+const QString paragraphProperties =
     u"<w:pPr><w:jc w:val=\"center\"/><w:rPr><w:sz w:val=\"30\"/></w:rPr></w:pPr>"_s;
-const QString kRPr = u"<w:rPr><w:b/><w:sz w:val=\"18\"/></w:rPr>"_s;
+const QString runProperties = u"<w:rPr><w:b/><w:sz w:val=\"18\"/></w:rPr>"_s;
 
 struct TextCase {
     QString text;
@@ -152,7 +152,8 @@ class WordCellText : public testing::TestWithParam<TextCase> {};
 TEST_P(WordCellText, replacesTheContentKeepingTheFormatting) {
     const TextCase c = GetParam();
     const QString cell =
-        u"<w:tc><w:tcPr>"_s + kTcPr + u"</w:tcPr><w:p>"_s + kPPr + u"<w:r>"_s + kRPr +
+        u"<w:tc><w:tcPr>"_s + cellProperties + u"</w:tcPr><w:p>"_s + paragraphProperties +
+        u"<w:r>"_s + runProperties +
         u"<w:t>old</w:t></w:r><w:r><w:rPr><w:i/></w:rPr><w:t>er</w:t></w:r></w:p>"_s +
         u"<w:p><w:pPr><w:jc w:val=\"right\"/></w:pPr><w:r><w:t>second</w:t></w:r></w:p>"_s +
         tableOf({tc(p(u"inner"_s))}) + u"</w:tc>"_s;
@@ -171,14 +172,14 @@ TEST_P(WordCellText, replacesTheContentKeepingTheFormatting) {
         node.print(out, "", pugi::format_raw);
         return QString::fromStdString(out.str());
     };
-    EXPECT_EQ(serialized(tcNode.child("w:tcPr")), u"<w:tcPr>"_s + kTcPr + u"</w:tcPr>"_s);
+    EXPECT_EQ(serialized(tcNode.child("w:tcPr")), u"<w:tcPr>"_s + cellProperties + u"</w:tcPr>"_s);
     EXPECT_FALSE(tcNode.child("w:tbl")) << "the nested table is part of the replaced content";
     int paragraphs = 0;
     for (const pugi::xml_node& paragraph : tcNode.children("w:p")) {
         ++paragraphs;
-        EXPECT_EQ(serialized(paragraph.child("w:pPr")), kPPr);
+        EXPECT_EQ(serialized(paragraph.child("w:pPr")), paragraphProperties);
         for (const pugi::xml_node& run : paragraph.children("w:r"))
-            EXPECT_EQ(serialized(run.child("w:rPr")), kRPr);
+            EXPECT_EQ(serialized(run.child("w:rPr")), runProperties);
     }
     EXPECT_EQ(paragraphs, c.paragraphs.size());
 }

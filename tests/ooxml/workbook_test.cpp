@@ -50,20 +50,20 @@ pugi::xml_document parse(const QByteArray& xml) {
     return document;
 }
 
-const QString kSharedStrings =
+const QString sharedStringsPart =
     u"<si><t>plain</t></si>"
     "<si><r><rPr><b/></rPr><t>Жир</t></r><r><t xml:space=\"preserve\">ный </t></r><rPh sb=\"0\" "
     "eb=\"1\"><t>ふり</t></rPh></si>"
     "<si><t>a_x000D_b</t></si>"_s;
 
-const QString kCells =
+const QString sheetCells =
     u"<row r=\"1\" spans=\"1:8\"><c r=\"A1\" t=\"s\"><v>0</v></c><c r=\"B1\" t=\"s\"><v>1</v></c>"
     "<c r=\"C1\" t=\"inlineStr\"><is><t>inline</t></is></c><c r=\"D1\"><v>12.50</v></c>"
     "<c r=\"E1\" t=\"b\"><v>1</v></c><c r=\"F1\" t=\"e\"><v>#DIV/0!</v></c>"
     "<c r=\"G1\"><f>1+1</f><v>2</v></c><c r=\"H1\" t=\"s\"><v>2</v></c></row>"
     "<row r=\"3\"><c r=\"B3\" s=\"1\"/><c r=\"D3\" s=\"2\"><v>5</v></c></row>"_s;
 
-const QString kStyles =
+const QString stylesPart =
     u"<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/>"
     "<xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" applyAlignment=\"1\"><alignment "
     "horizontal=\"center\"/></xf>"
@@ -71,10 +71,10 @@ const QString kStyles =
 
 QByteArray sampleBook() {
     return kvitor::test::makeXlsx(
-        {{u"lic"_s, kCells},
+        {{u"lic"_s, sheetCells},
          {u"obor"_s,
           u"<row r=\"2\"><c r=\"L2\" t=\"inlineStr\"><is><t>оборот</t></is></c></row>"_s}},
-        kSharedStrings, kStyles);
+        sharedStringsPart, stylesPart);
 }
 
 struct ReadCase {
@@ -270,7 +270,8 @@ TEST(Workbook, dropsStoredFormulaResults) {
         {"xl/calcChain.xml",
          "<calcChain xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\"><c "
          "r=\"G1\" i=\"1\"/></calcChain>"}};
-    QByteArray xlsx = kvitor::test::makeXlsx({{u"lic"_s, kCells}}, kSharedStrings, {}, {}, chain);
+    QByteArray xlsx =
+        kvitor::test::makeXlsx({{u"lic"_s, sheetCells}}, sharedStringsPart, {}, {}, chain);
     // Register the chain as a real workbook would.
     kvitor::Result<Package> package = Package::fromBytes(xlsx);
     ASSERT_TRUE(package.ok());

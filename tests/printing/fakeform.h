@@ -8,45 +8,58 @@
 #include <QStringList>
 
 #include <array>
+#include <memory>
 
 namespace kvitor::test {
 
-// The inputs of a tax form window as a print reads them. It notes each reading of a
-// position or of the preview switch together with the number of office calls made
-// so far ("previewChecked@2"), so a test sees when the print read it.
-class FakeForm final : public PaymentFormSource {
+// The inputs of a tax form window, made into the request that a press hands over. The
+// lists show the items of the standard directory files of the print tests; a test that
+// opens the window on other files sets them. Each reading of the preview switch after
+// the press is noted with the number of office calls made so far ("previewNow@12"), so
+// a test sees when the print read it.
+class FakeForm {
 public:
     int recipient = 0;
     int bank = 0;
     int paymentType = 0;
+    QStringList recipientItems{QStringLiteral("1) УФК")};
+    QStringList bankItems{QStringLiteral("1) Сбербанк")};
+    QStringList paymentTypeItems{QStringLiteral("1) Налог на имущество")};
     std::array<QString, 9> texts;
-    // The answers of the preview switch, one per reading; the last one repeats.
+    // The switch at the press, then its answers at each later reading; the last repeats.
     QList<bool> preview{false};
     const fake::RecordingOffice* office = nullptr;
-    mutable QStringList reads;
-
-    int recipientIndex() const override { return noted(u"recipientIndex", recipient); }
-    int bankIndex() const override { return noted(u"bankIndex", bank); }
-    int paymentTypeIndex() const override { return noted(u"paymentTypeIndex", paymentType); }
-    QString text(PaymentText box) const override { return texts[std::size_t(int(box) - 1)]; }
-    bool previewChecked() const override {
-        const bool answer = preview.value(m_previewReads, preview.last());
-        ++m_previewReads;
-        noted(u"previewChecked", 0);
-        return answer;
-    }
 
     void setText(PaymentText box, const QString& value) {
         texts[std::size_t(int(box) - 1)] = value;
     }
 
-private:
-    int noted(QStringView what, int value) const {
-        reads.append(what.toString() + u'@' + QString::number(office ? office->callCount() : 0));
-        return value;
+    PrintRequest request(PrintButton button) const {
+        PrintRequest r;
+        r.button = button;
+        r.recipient = {recipient, recipientItems.value(recipient)};
+        r.bank = {bank, bankItems.value(bank)};
+        r.paymentType = {paymentType, paymentTypeItems.value(paymentType)};
+        r.texts = texts;
+        r.preview = preview.first();
+        r.previewNow = [state = m_state, answers = preview, office = office] {
+            ++state->readings;
+            state->reads.append(QStringLiteral("previewNow@") +
+                                QString::number(office ? office->callCount() : 0));
+            return answers.value(state->readings, answers.last());
+        };
+        return r;
     }
 
-    mutable int m_previewReads = 0;
+    // The readings of the switch after the press, in order.
+    const QStringList& reads() const { return m_state->reads; }
+
+private:
+    struct State {
+        int readings = 0;
+        QStringList reads;
+    };
+    std::shared_ptr<State> m_state = std::make_shared<State>();
 };
 
 } // namespace kvitor::test

@@ -33,7 +33,6 @@ struct Press {
     fake::RecordingOffice office;
     test::ScriptedPrompter prompter;
     test::FakeForm form;
-    RequisiteTables tables;
 
     void print(const ProgramDir& dir, PrintButton button, const QList<bool>& preview) {
         form.office = &office;
@@ -43,7 +42,7 @@ struct Press {
         form.setText(Text::PayerInn, u"7723456789"_s);
         form.setText(Text::TaxAmount, u"100"_s);
         OfficePrintHandler handler(office, prompter, dir);
-        handler.print(button, form, tables);
+        handler.print(form.request(button));
     }
 };
 

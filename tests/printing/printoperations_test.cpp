@@ -43,7 +43,7 @@ std::map<QString, QByteArray> snapshot(const test::TempProgramDir& dir) {
     return files;
 }
 
-// One press of a print button: the office, the prompter, the window's inputs and tables.
+// One press of a print button: the office, the prompter and the window's inputs.
 struct Scene {
     explicit Scene(ProgramDir programDir)
         : dir(std::move(programDir)) {
@@ -62,14 +62,13 @@ struct Scene {
     void print(PrintButton button) {
         OfficePrintHandler handler(office, prompter, dir,
                                    QLocale(QLocale::Russian, QLocale::Russia));
-        handler.print(button, form, tables);
+        handler.print(form.request(button));
     }
 
     ProgramDir dir;
     fake::RecordingOffice office;
     test::ScriptedPrompter prompter;
     test::FakeForm form;
-    RequisiteTables tables;
 };
 
 // The writes of the standard document, from the values the files and texts hold.
@@ -190,7 +189,6 @@ TEST_P(PrintSequence, callsInOrder_andTheApplicationsEnd) {
     const auto before = snapshot(dir);
     Scene scene(dir.dir());
     scene.form.preview = c.preview;
-    scene.tables.masPP.appendLine({u"9"_s, u"Старый получатель"_s});
 
     scene.print(c.button);
 
@@ -217,19 +215,11 @@ TEST_P(PrintSequence, callsInOrder_andTheApplicationsEnd) {
         EXPECT_EQ(app.everShown, previewFirst);
     }
 
-    // Positions are read once, in list order, before anything starts; the switch is
-    // read right after the template opened and again after the last write.
+    // The request carries the switch as it was at the press; it is read once more,
+    // after the last write.
     const int afterWrites = int(scene.office.log().size()) - (previewLast ? 1 : 4) -
                             (previewLast && !previewFirst ? 1 : 0);
-    QStringList reads;
-    if (c.button != PrintButton::BackSide)
-        reads << u"recipientIndex@0"_s << u"bankIndex@0"_s << u"paymentTypeIndex@0"_s;
-    reads << u"previewChecked@2"_s << u"previewChecked@%1"_s.arg(afterWrites);
-    EXPECT_EQ(scene.form.reads, reads);
-
-    // The front side and the word form rebuild the tables; the back side leaves them.
-    EXPECT_EQ(scene.tables.masPP.cell(0, 1),
-              c.button == PrintButton::BackSide ? u"Старый получатель"_s : u"УФК"_s);
+    EXPECT_EQ(scene.form.reads(), QStringList{u"previewNow@%1"_s.arg(afterWrites)});
     EXPECT_EQ(snapshot(dir), before);
 }
 
@@ -264,7 +254,6 @@ TEST(PrintOperations, backSide_worksWithoutDirectoryFilesAndWithNothingChosen) {
     EXPECT_TRUE(scene.prompter.shown().isEmpty());
     EXPECT_EQ(scene.office.log(),
               expectedLog(PrintButton::BackSide, scene.dir, scene.form, false, false));
-    EXPECT_TRUE(scene.tables.problems.isEmpty());
 }
 
 TEST(PrintOperations, sheetCells_holdWhatThePrintWrote) {
@@ -284,39 +273,30 @@ TEST(PrintOperations, sheetCells_holdWhatThePrintWrote) {
     EXPECT_EQ(app.sheetEntry(u"lic"_s, u"d22"_s), u"'044525225"_s);
 }
 
-// The address box's line breaks reach the office as CR LF, even from a source that
-// gives a lone LF: the break counts two characters when the words are spread.
+// The address box's line breaks reach the office as the request holds them, CR LF (the
+// tax form makes a lone LF CR LF): the break counts two characters when the words are
+// spread.
 TEST(PrintOperations, multiLineAddress_reachesTheOfficeWithCrLf) {
     test::TempProgramDir dir;
     writeProgramFiles(dir);
-    for (const QString& typed : {u"Лесная\r\nд.1 кв.12"_s, u"Лесная\nд.1 кв.12"_s}) {
-        Scene back(dir.dir());
-        back.form.setText(Text::PayerAddress, typed);
-        back.form.preview = {true};
-        back.print(PrintButton::BackSide);
-        ASSERT_EQ(back.office.applications().size(), 1);
-        const fake::RecordingOffice::Application& sheet = back.office.applications().first();
-        EXPECT_EQ(sheet.sheetCell(u"obor"_s, u"d3"_s), u" Лесная\r\nд.1"_s);
-        EXPECT_EQ(sheet.sheetCell(u"obor"_s, u"b4"_s), u" кв.12"_s);
+    const QString typed = u"Лесная\r\nд.1 кв.12"_s;
+    Scene back(dir.dir());
+    back.form.setText(Text::PayerAddress, typed);
+    back.form.preview = {true};
+    back.print(PrintButton::BackSide);
+    ASSERT_EQ(back.office.applications().size(), 1);
+    const fake::RecordingOffice::Application& sheet = back.office.applications().first();
+    EXPECT_EQ(sheet.sheetCell(u"obor"_s, u"d3"_s), u" Лесная\r\nд.1"_s);
+    EXPECT_EQ(sheet.sheetCell(u"obor"_s, u"b4"_s), u" кв.12"_s);
 
-        Scene word(dir.dir());
-        word.form.setText(Text::PayerAddress, typed);
-        word.form.preview = {true};
-        word.print(PrintButton::WordForm);
-        ASSERT_EQ(word.office.applications().size(), 1);
-        const fake::RecordingOffice::Application& document = word.office.applications().first();
-        EXPECT_EQ(document.wordCell(1, 14, 4), u"Лесная\r\nд.1 кв.12"_s);
-        EXPECT_EQ(document.wordCell(1, 37, 4), u"Лесная\r\nд.1 кв.12"_s);
-    }
-}
-
-TEST(PrintValues, withCrLf_makesEveryLineBreakCrLf) {
-    const std::pair<QString, QString> cases[] = {
-        {u"а\nб"_s, u"а\r\nб"_s},   {u"а\r\nб"_s, u"а\r\nб"_s}, {u"\n"_s, u"\r\n"_s},
-        {u"\n\n"_s, u"\r\n\r\n"_s}, {u"а\rб"_s, u"а\rб"_s},     {u""_s, u""_s},
-    };
-    for (const auto& [typed, expected] : cases)
-        EXPECT_EQ(withCrLf(typed), expected);
+    Scene word(dir.dir());
+    word.form.setText(Text::PayerAddress, typed);
+    word.form.preview = {true};
+    word.print(PrintButton::WordForm);
+    ASSERT_EQ(word.office.applications().size(), 1);
+    const fake::RecordingOffice::Application& document = word.office.applications().first();
+    EXPECT_EQ(document.wordCell(1, 14, 4), u"Лесная\r\nд.1 кв.12"_s);
+    EXPECT_EQ(document.wordCell(1, 37, 4), u"Лесная\r\nд.1 кв.12"_s);
 }
 
 // --- Refusals before anything starts ---------------------------------------------
@@ -390,6 +370,32 @@ INSTANTIATE_TEST_SUITE_P(
                         removeFile(dir, u"polplat.pd4"_s);
                     },
                     {u"Файл «polplat.pd4» не найден в папке программы."_s}},
+        // Lines deleted or inserted since the window opened: the chosen row is another record.
+        RefusalCase{"chosenBankReplacedByAnother",
+                    PrintButton::WordForm,
+                    [](const test::TempProgramDir& dir, test::FakeForm&) {
+                        dir.writeLines(u"bank.pd4"_s, {u"2;ВТБ;044525187;30101810700000000187"_s});
+                    },
+                    {u"Выбранный банк «1) Сбербанк» (строка 1 списка) больше не совпадает с "
+                     u"записью в файле «bank.pd4»: там теперь «2) ВТБ». Справочник «Банки» "
+                     u"изменился после открытия окна; закройте окно и откройте его снова, "
+                     u"чтобы увидеть текущий список."_s}},
+        RefusalCase{"recipientAndKindRenamed_frontSide",
+                    PrintButton::FrontSide,
+                    [](const test::TempProgramDir& dir, test::FakeForm&) {
+                        dir.writeLines(
+                            u"polplat.pd4"_s,
+                            {u"1;УФК по МО;45286555000;7707329152;40101810800000010041"_s});
+                        dir.writeLines(u"vidplat.pd4"_s, {u"7;Налог на имущество;1821060101"_s});
+                    },
+                    {u"Выбранный получатель платежа «1) УФК» (строка 1 списка) больше не "
+                     u"совпадает с записью в файле «polplat.pd4»: там теперь «1) УФК по МО». "
+                     u"Справочник «Получатели платежа» изменился после открытия окна; закройте "
+                     u"окно и откройте его снова, чтобы увидеть текущий список."_s,
+                     u"Выбранный вид платежа «1) Налог на имущество» (строка 1 списка) больше не "
+                     u"совпадает с записью в файле «vidplat.pd4»: там теперь «7) Налог на "
+                     u"имущество». Справочник «Виды платежей» изменился после открытия окна; "
+                     u"закройте окно и откройте его снова, чтобы увидеть текущий список."_s}},
         RefusalCase{"lineWithTooFewFields",
                     PrintButton::WordForm,
                     [](const test::TempProgramDir& dir, test::FakeForm&) {
@@ -435,14 +441,16 @@ TEST(PrintOperations, unreadableDirectoryFile_isRefusedWithTheReadersMessage) {
     removeFile(dir, u"bank.pd4"_s);
     ASSERT_TRUE(QDir(dir.dir().path()).mkdir(u"bank.pd4"_s));
     Scene scene(dir.dir());
+    RequisiteTables tables;
+    loadRequisiteTables(dir.dir(), tables);
 
     scene.print(PrintButton::WordForm);
 
     EXPECT_TRUE(scene.office.log().isEmpty());
     ASSERT_EQ(scene.prompter.shown().size(), 1);
-    ASSERT_FALSE(scene.tables.problems.isEmpty());
+    ASSERT_FALSE(tables.problems.isEmpty());
     EXPECT_EQ(scene.prompter.shown().first().text,
-              u"Документ не напечатан.\n\n"_s + scene.tables.problems.first().message);
+              u"Документ не напечатан.\n\n"_s + tables.problems.first().message);
 }
 
 } // namespace

@@ -60,7 +60,7 @@ struct QrPress {
     void print(PrintButton button) {
         OfficePrintHandler handler(office, prompter, dir,
                                    QLocale(QLocale::Russian, QLocale::Russia));
-        handler.print(button, form, tables);
+        handler.print(form.request(button));
     }
 
     // The log without the picture calls.
@@ -74,7 +74,6 @@ struct QrPress {
     fake::RecordingOffice office;
     test::ScriptedPrompter prompter;
     test::FakeForm form;
-    RequisiteTables tables;
 };
 
 struct MarkCase {
@@ -175,6 +174,7 @@ TEST_P(NoPayload, printsWithoutOfferingAPicture) {
     test::TempProgramDir dir;
     writeProgramFiles(dir, u"1;;044525225;30101810400000000225"_s);
     QrPress press(dir.dir(), true);
+    press.form.bankItems = {u"1) "_s};
 
     press.print(GetParam());
 

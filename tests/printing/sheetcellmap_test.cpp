@@ -270,7 +270,7 @@ TEST(SheetCellMap, names_areStoredAsTextEntries) {
 TEST(SpreadWords, leadingAndTrailingSpaces_giveEmptyWords) {
     using Mode = SheetCellWrite::Mode;
     const QList<SheetCellWrite> writes =
-        SpreadWords(u" АБВ "_s, 3, u"a1"_s, u"b1"_s, u"a2"_s, u"b2"_s);
+        spreadWords(u" АБВ "_s, 3, u"a1"_s, u"b1"_s, u"a2"_s, u"b2"_s);
     const QList<SheetCellWrite> expected{
         {u"a1"_s, Mode::Append, u""_s},    {u"a2"_s, Mode::Append, u""_s},
         {u"a1"_s, Mode::Append, u"АБВ"_s}, {u"a2"_s, Mode::Append, u"АБВ"_s},

@@ -201,7 +201,7 @@ INSTANTIATE_TEST_SUITE_P(
                         d.correspondentAccount = QString(20, u'3');
                     }},
         RefusalCase{"everySeparatorTaken",
-                    [](PaymentDetails& d) { d.payerAddress = kSeparators.toString(); }}),
+                    [](PaymentDetails& d) { d.payerAddress = separators.toString(); }}),
     [](const testing::TestParamInfo<RefusalCase>& param) { return std::string(param.param.name); });
 
 } // namespace

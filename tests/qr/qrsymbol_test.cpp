@@ -100,8 +100,8 @@ TEST(Symbol, isDrawnWithAQuietZoneOfFourModules) {
     EXPECT_EQ(symbol->size, 21);
 
     const Bitmap bitmap = renderSymbol(*symbol);
-    const int margin = kQuietZoneModules * kPixelsPerModule;
-    ASSERT_EQ(bitmap.width, (21 + 8) * kPixelsPerModule);
+    const int margin = quietZoneModules * pixelsPerModule;
+    ASSERT_EQ(bitmap.width, (21 + 8) * pixelsPerModule);
     ASSERT_EQ(bitmap.height, bitmap.width);
     auto black = [&](int x, int y) {
         return bool(bitmap.black[std::size_t(y) * std::size_t(bitmap.width) + std::size_t(x)]);
@@ -117,8 +117,8 @@ TEST(Symbol, isDrawnWithAQuietZoneOfFourModules) {
     // The finder pattern's dark corner starts right inside the quiet zone; its ring of
     // light modules lies one module in.
     EXPECT_TRUE(black(margin, margin));
-    EXPECT_TRUE(black(margin + kPixelsPerModule - 1, margin));
-    EXPECT_FALSE(black(margin + kPixelsPerModule, margin + kPixelsPerModule));
+    EXPECT_TRUE(black(margin + pixelsPerModule - 1, margin));
+    EXPECT_FALSE(black(margin + pixelsPerModule, margin + pixelsPerModule));
 }
 
 struct SizeCase {

@@ -8,6 +8,7 @@
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <csignal>
 #include <fcntl.h>
@@ -15,6 +16,8 @@
 #include <grp.h>
 #include <gtest/gtest.h>
 #include <optional>
+#include <sched.h>
+#include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
 #include <sys/wait.h>
@@ -213,14 +216,88 @@ TEST(RecordFileFailure, folderInPlaceOfTheFile_isReportedForEveryOperation) {
     EXPECT_EQ(entries(temp.path(u"bank.pd4"_s)), QStringList{u"inside"_s});
 }
 
-TEST(RecordFileFailure, deviceWithoutSpace_isReportedAsAFullDisk) {
-    if (!QFile::exists(u"/dev/full"_s))
-        GTEST_SKIP() << "no /dev/full here";
-    const Status appended = appendLine(u"/dev/full"_s, u"1;Сбербанк"_s);
-    ASSERT_FALSE(appended.ok());
-    EXPECT_TRUE(appended.error().contains(u"на диске нет свободного места"_s))
-        << appended.error().toStdString();
-    EXPECT_TRUE(appended.error().contains(u"«full»"_s)) << appended.error().toStdString();
+// A full disk, made real: a tmpfs of a few pages, mounted in the child's own mount
+// namespace (so it vanishes with the child) and filled up before the append.
+TEST(RecordFileFailure, fullDisk_isReportedAsAFullDisk) {
+    test::TempProgramDir temp;
+    const QByteArray folder = QFile::encodeName(temp.dir().path());
+    int channel[2];
+    ASSERT_EQ(pipe(channel), 0);
+    const pid_t child = fork();
+    if (child == 0) {
+        close(channel[0]);
+        if (unshare(CLONE_NEWNS) != 0 ||
+            mount(nullptr, "/", nullptr, MS_REC | MS_PRIVATE, nullptr) != 0 ||
+            mount("tmpfs", folder.constData(), "tmpfs", 0, "size=16k") != 0)
+            _exit(77);
+        const QString bank = temp.path(u"bank.pd4"_s);
+        if (!rewriteAll(bank, {u"1;Сбербанк"_s}).ok())
+            _exit(93);
+        QFile filler(temp.path(u"filler"_s));
+        if (!filler.open(QIODevice::WriteOnly | QIODevice::Unbuffered))
+            _exit(94);
+        const QByteArray block(512, 'x');
+        while (filler.write(block) == block.size()) {
+        }
+        filler.close();
+        const Status appended = appendLine(bank, u"2;ВТБ;044525187;30101810700000000187"_s);
+        const QByteArray message = appended.error().toUtf8();
+        if (write(channel[1], message.constData(), static_cast<size_t>(message.size())) !=
+            message.size())
+            _exit(92);
+        const Result<FileLines> after = readAll(bank);
+        _exit(after && after->lines == QStringList{u"1;Сбербанк"_s} && !appended.ok() ? 0 : 1);
+    }
+    close(channel[1]);
+    QByteArray message;
+    char buffer[4096];
+    ssize_t n;
+    while ((n = read(channel[0], buffer, sizeof buffer)) > 0)
+        message.append(buffer, n);
+    close(channel[0]);
+    int waitStatus = 0;
+    waitpid(child, &waitStatus, 0);
+    ASSERT_TRUE(WIFEXITED(waitStatus));
+    if (WEXITSTATUS(waitStatus) == 77)
+        GTEST_SKIP() << "no tmpfs can be mounted here";
+    EXPECT_EQ(WEXITSTATUS(waitStatus), 0) << "the file changed or the append succeeded";
+    const QString text = QString::fromUtf8(message);
+    EXPECT_TRUE(text.contains(u"на диске нет свободного места"_s)) << text.toStdString();
+    EXPECT_TRUE(text.contains(u"«bank.pd4»"_s)) << text.toStdString();
+}
+
+// A named pipe or a device in a data file's place: no operation waits on it or writes to
+// it; each is refused, naming the file, and the pipe or device stays where it was.
+TEST(RecordFileFailure, pipeOrDeviceInPlaceOfTheFile_isRefusedWithoutBlocking) {
+    test::TempProgramDir temp;
+    handOver(temp.dir().path(), 0755);
+    const QString fifo = temp.path(u"bank.pd4"_s);
+    ASSERT_EQ(mkfifo(QFile::encodeName(fifo).constData(), 0644), 0);
+    QStringList paths{fifo};
+    if (QFile::exists(u"/dev/zero"_s))
+        paths.append(u"/dev/zero"_s); // endless: a read would never finish
+    if (QFile::exists(u"/dev/full"_s))
+        paths.append(u"/dev/full"_s);
+    for (const QString& path : paths) {
+        for (const Operation operation : {Operation::Read, Operation::Append, Operation::Rewrite}) {
+            // In a child with an alarm, so that a blocked open fails the test, not hangs it.
+            const ChildOutcome outcome = runInChild([&] {
+                alarm(10);
+                return perform(operation, path);
+            });
+            ASSERT_FALSE(outcome.ok) << path.toStdString();
+            EXPECT_TRUE(outcome.message.contains(u"именованный канал или устройство"_s))
+                << outcome.message.toStdString();
+            EXPECT_TRUE(outcome.message.contains(u"«%1»"_s.arg(QFileInfo(path).fileName())))
+                << outcome.message.toStdString();
+        }
+    }
+    struct stat status {};
+    ASSERT_EQ(stat(QFile::encodeName(fifo).constData(), &status), 0);
+    EXPECT_TRUE(S_ISFIFO(status.st_mode));
+    EXPECT_EQ(QDir(temp.dir().path())
+                  .entryList(QDir::AllEntries | QDir::System | QDir::Hidden | QDir::NoDotAndDotDot),
+              QStringList{u"bank.pd4"_s});
 }
 
 } // namespace

@@ -228,7 +228,7 @@ TEST_P(HandEditedRegister, keepsEveryDocument) {
     dir.write(u"platezhi.pd4"_s, c.file);
     test::ScriptedPrompter prompter;
     class : public PrintHandler {
-        void print(PrintButton, const PaymentFormSource&, RequisiteTables&) override {}
+        void print(const PrintRequest&) override {}
     } printer;
     TaxForm form(dir.dir(), prompter, printer, QLocale(QLocale::Russian));
     form.load();
@@ -297,7 +297,7 @@ INSTANTIATE_TEST_SUITE_P(
                      docA + document(u"0;1;0;Иванов;М;1;2;3;4;5;6;7;лишнее"_s),
                      RegisterAction::SelectDelete, 1, {}, u"Иванов"_s, u"7"_s, 1, docA},
         RegisterCase{"binaryGarbage_selectedWithoutHarm", binaryGarbage(true) + "\r\n",
-                     RegisterAction::Select, 0, {}, {}, u"0"_s, 0, {}},
+                     RegisterAction::Select, 0, u"несколько документов"_s, {}, u"0"_s, 0, {}},
         RegisterCase{"megabyteName_broughtBackAndKeptOnAdd", megabyteDocument(),
                      RegisterAction::SelectAdd, 0, {}, QString(1024 * 1024, u'А'), u"9"_s, 1,
                      megabyteDocument() + document(u"0;1;0;Сидоров;;;;;;;;9"_s)},
@@ -306,11 +306,13 @@ INSTANTIATE_TEST_SUITE_P(
         // Two documents saved on Linux read as one item: deleting it would delete both.
         RegisterCase{"lfOnly_deleteRefused", QByteArray(docA).replace("\r\n", "\n") +
                                                  QByteArray(docB).replace("\r\n", "\n"),
-                     RegisterAction::SelectDelete, 0, u"разделены не так, как в Windows"_s,
-                     u"Иванов"_s, u"100\n2"_s, 1, {}},
+                     RegisterAction::SelectDelete, 0, u"Документ не удалён"_s, {}, u"0"_s, 0,
+                     {}},
         RegisterCase{"crOnly_deleteRefused", QByteArray(docA).replace("\r\n", "\r") + docB,
-                     RegisterAction::SelectDelete, 0, u"разделены не так, как в Windows"_s,
-                     u"Иванов"_s, u"100\r2"_s, 1, {}}),
+                     RegisterAction::SelectDelete, 0, u"Документ не удалён"_s, {}, u"0"_s, 0, {}},
+        RegisterCase{"lfOnly_addRefused", QByteArray(docA).replace("\r\n", "\n") +
+                                              QByteArray(docB).replace("\r\n", "\n"),
+                     RegisterAction::SelectAdd, 0, u"Документ не добавлен"_s, {}, u"0"_s, 0, {}}),
     // clang-format on
     [](const testing::TestParamInfo<RegisterCase>& param) {
         return std::string(param.param.name);

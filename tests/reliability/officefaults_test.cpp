@@ -86,6 +86,11 @@ TEST_P(OfficeFault, givesOneMessageAndLeavesNothingBehind) {
         form.load();
         form.setText(PaymentText::PayerName, u"Петров Пётр Петрович"_s);
         form.print(c.button);
+        // Gone at once, not only when the program ends.
+        EXPECT_EQ(
+            QDir(settings.folder.filledCopies()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot),
+            QStringList())
+            << "a filled copy was left behind while the program runs";
     }
 
     ASSERT_EQ(prompter.shown().size(), 1);

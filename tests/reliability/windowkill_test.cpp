@@ -33,7 +33,7 @@ constexpr int kills = 200;
 constexpr int lineCount = 20000;
 
 class NoPrinter final : public PrintHandler {
-    void print(PrintButton, const PaymentFormSource&, RequisiteTables&) override {}
+    void print(const PrintRequest&) override {}
 };
 
 QString bankLine(int key, const QString& name) {

@@ -123,7 +123,7 @@ QStringList performInWindow(Write write, Fault fault, const QString& folder) {
         return texts(prompter) << u"--"_s << editor.lines();
     }
     class : public PrintHandler {
-        void print(PrintButton, const PaymentFormSource&, RequisiteTables&) override {}
+        void print(const PrintRequest&) override {}
     } printer;
     TaxForm form(dir, prompter, printer, QLocale(QLocale::Russian));
     form.load();

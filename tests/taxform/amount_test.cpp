@@ -1,4 +1,4 @@
-#include "taxform/amount.h"
+#include "common/amount.h"
 
 #include <cstdint>
 #include <gtest/gtest.h>

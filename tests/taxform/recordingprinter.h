@@ -1,30 +1,20 @@
 #pragma once
 
 #include "taxform/paymentform.h"
-#include "taxform/requisites.h"
 
 #include <QList>
 
 namespace kvitor::test {
 
-// Records each print button pressed, with what the window handed over.
+// Records the request of each print button pressed.
 class RecordingPrinter final : public PrintHandler {
 public:
-    struct Press {
-        PrintButton button;
-        const PaymentFormSource* form;
-        RequisiteTables* tables;
-    };
+    void print(const PrintRequest& request) override { m_requests.append(request); }
 
-    void print(PrintButton button, const PaymentFormSource& form,
-               RequisiteTables& tables) override {
-        m_presses.append({button, &form, &tables});
-    }
-
-    const QList<Press>& presses() const { return m_presses; }
+    const QList<PrintRequest>& requests() const { return m_requests; }
 
 private:
-    QList<Press> m_presses;
+    QList<PrintRequest> m_requests;
 };
 
 } // namespace kvitor::test

@@ -19,25 +19,25 @@ TEST(RequisiteTables, rowPerLinePlusEmptyRow_extraFieldsDropped) {
                    {u"1;УФК;45286555000;7701234567;40101810800000010041;лишнее"_s});
     dir.write(u"vidplat.pd4"_s, QByteArray());
     RequisiteTables tables;
-    masRekv(dir.dir(), tables);
+    loadRequisiteTables(dir.dir(), tables);
 
     EXPECT_TRUE(tables.problems.isEmpty());
-    ASSERT_EQ(tables.masBank.rowCount(), 4);
-    EXPECT_EQ(tables.masBank.cell(1, 1), u"Второй"_s);
-    EXPECT_EQ(tables.masBank.cell(2, 3), u"3"_s);
+    ASSERT_EQ(tables.banks.rowCount(), 4);
+    EXPECT_EQ(tables.banks.cell(1, 1), u"Второй"_s);
+    EXPECT_EQ(tables.banks.cell(2, 3), u"3"_s);
     for (int c = 0; c < 4; ++c)
-        EXPECT_EQ(tables.masBank.cell(3, c), QString()) << c;
-    EXPECT_EQ(tables.masBank.fieldCount(3), 0);
+        EXPECT_EQ(tables.banks.cell(3, c), QString()) << c;
+    EXPECT_EQ(tables.banks.fieldCount(3), 0);
 
-    ASSERT_EQ(tables.masPP.rowCount(), 2);
-    EXPECT_EQ(tables.masPP.columnCount(), 5);
-    EXPECT_EQ(tables.masPP.cell(0, 2), u"45286555000"_s); // okato before inn
-    EXPECT_EQ(tables.masPP.cell(0, 4), u"40101810800000010041"_s);
-    EXPECT_EQ(tables.masPP.cell(0, 5), QString());
-    EXPECT_EQ(tables.masPP.fieldCount(0), 6);
+    ASSERT_EQ(tables.recipients.rowCount(), 2);
+    EXPECT_EQ(tables.recipients.columnCount(), 5);
+    EXPECT_EQ(tables.recipients.cell(0, 2), u"45286555000"_s); // okato before inn
+    EXPECT_EQ(tables.recipients.cell(0, 4), u"40101810800000010041"_s);
+    EXPECT_EQ(tables.recipients.cell(0, 5), QString());
+    EXPECT_EQ(tables.recipients.fieldCount(0), 6);
 
-    EXPECT_EQ(tables.masVP.rowCount(), 1);
-    EXPECT_EQ(tables.masVP.cell(0, 1), QString());
+    EXPECT_EQ(tables.paymentTypes.rowCount(), 1);
+    EXPECT_EQ(tables.paymentTypes.cell(0, 1), QString());
 }
 
 TEST(RequisiteTables, shortAndEmptyLinesKeepTheirRows) {
@@ -46,14 +46,14 @@ TEST(RequisiteTables, shortAndEmptyLinesKeepTheirRows) {
     dir.writeLines(u"polplat.pd4"_s, {});
     dir.writeLines(u"vidplat.pd4"_s, {u"1;Налог;18210102010011000110"_s});
     RequisiteTables tables;
-    masRekv(dir.dir(), tables);
+    loadRequisiteTables(dir.dir(), tables);
 
-    ASSERT_EQ(tables.masBank.rowCount(), 4);
-    EXPECT_EQ(tables.masBank.fieldCount(0), 0);
-    EXPECT_EQ(tables.masBank.cell(1, 0), u"7"_s);
-    EXPECT_EQ(tables.masBank.cell(1, 1), QString());
-    EXPECT_EQ(tables.masBank.cell(2, 1), u"Восьмой"_s);
-    EXPECT_EQ(tables.masBank.cell(2, 2), QString());
+    ASSERT_EQ(tables.banks.rowCount(), 4);
+    EXPECT_EQ(tables.banks.fieldCount(0), 0);
+    EXPECT_EQ(tables.banks.cell(1, 0), u"7"_s);
+    EXPECT_EQ(tables.banks.cell(1, 1), QString());
+    EXPECT_EQ(tables.banks.cell(2, 1), u"Восьмой"_s);
+    EXPECT_EQ(tables.banks.cell(2, 2), QString());
 }
 
 TEST(RequisiteTables, missingFileIsNamed_othersStillBuilt_previousContentReplaced) {
@@ -62,21 +62,21 @@ TEST(RequisiteTables, missingFileIsNamed_othersStillBuilt_previousContentReplace
     dir.writeLines(u"vidplat.pd4"_s, {u"1;Налог;18210102010011000110"_s});
     RequisiteTables tables;
     dir.writeLines(u"polplat.pd4"_s, {u"1;Старый;1;2;3"_s});
-    masRekv(dir.dir(), tables);
-    ASSERT_EQ(tables.masPP.rowCount(), 2);
+    loadRequisiteTables(dir.dir(), tables);
+    ASSERT_EQ(tables.recipients.rowCount(), 2);
 
     QFile::remove(dir.path(u"polplat.pd4"_s));
-    masRekv(dir.dir(), tables);
+    loadRequisiteTables(dir.dir(), tables);
     ASSERT_EQ(tables.problems.size(), 1);
     const auto problem = tables.problemOf(u"polplat.pd4");
     ASSERT_TRUE(problem.has_value());
     EXPECT_EQ(problem->kind, RequisiteProblem::Kind::MissingFile);
     EXPECT_FALSE(problem->message.isEmpty());
     EXPECT_FALSE(tables.problemOf(u"bank.pd4").has_value());
-    EXPECT_EQ(tables.masPP.rowCount(), 1);
-    EXPECT_EQ(tables.masPP.cell(0, 1), QString());
-    EXPECT_EQ(tables.masBank.rowCount(), 3);
-    EXPECT_EQ(tables.masVP.cell(0, 2), u"18210102010011000110"_s);
+    EXPECT_EQ(tables.recipients.rowCount(), 1);
+    EXPECT_EQ(tables.recipients.cell(0, 1), QString());
+    EXPECT_EQ(tables.banks.rowCount(), 3);
+    EXPECT_EQ(tables.paymentTypes.cell(0, 2), u"18210102010011000110"_s);
 }
 
 } // namespace

@@ -1,7 +1,8 @@
-#include "qstringprinter.h"
+#include "qtprinters.h"
 #include "recordingprinter.h"
 #include "records/cp1251.h"
 #include "scriptedprompter.h"
+#include "taxform/requisites.h"
 #include "taxform/taxform.h"
 #include "tempprogramdir.h"
 
@@ -274,14 +275,17 @@ TEST_F(TaxFormRemove, clickOnAnItemThatIsNoDocument_endsSelection) {
 
 TEST_F(TaxFormRemove, chosenIndexPastTheEnd_refuses) {
     form.selectItem(4);
-    // Another program shortened the register; the reload after an append shows it.
+    // Another program shortened the register; the append is refused and the list read
+    // again, so that it shows two documents.
     dir.writeLines(u"platezhi.pd4"_s, documents.first(2));
     form.add();
-    ASSERT_EQ(form.registerCount(), 3);
+    ASSERT_EQ(form.registerCount(), 2);
+    EXPECT_EQ(dir.read(u"platezhi.pd4"_s), crlfLines(documents.first(2)));
+    prompter.clear();
     form.remove();
     ASSERT_EQ(prompter.shown().size(), 1);
     EXPECT_EQ(prompter.shown()[0].icon, Icon::Error);
-    EXPECT_EQ(form.registerCount(), 3);
+    EXPECT_EQ(form.registerCount(), 2);
 }
 
 TEST_F(TaxFormRemove, addKeepsTheSelection_soTheOldVersionCanBeDeleted) {
@@ -304,7 +308,9 @@ TEST_F(TaxFormRemove, rewriteFailure_isReported_listStillShowsTheFile) {
     EXPECT_EQ(prompter.shown()[1].icon, Icon::Error);
     EXPECT_TRUE(prompter.shown()[1].text.contains(u"platezhi.pd4"_s));
     EXPECT_EQ(listItems(), documents);
-    EXPECT_FALSE(form.documentSelected());
+    // The document stays selected, so a retry after the cause is removed deletes it.
+    EXPECT_TRUE(form.documentSelected());
+    EXPECT_EQ(form.chosenIndex(), 1);
 }
 
 TEST_F(TaxFormTest, removingTheOnlyDocument_leavesOneEmptyLine) {
@@ -484,23 +490,36 @@ TEST(TaxFormLayout, ruleAndItsLowerBound) {
     EXPECT_EQ(layoutFor(0, 0), (TaxFormLayout{0, 0, 0}));
 }
 
-TEST_F(TaxFormTest, print_handsTheFormAndItsTablesToTheHandler) {
+TEST_F(TaxFormTest, print_handsTheHandlerARequestOfWhatTheWindowShows) {
     writeDirectories();
     form.load();
     form.choose(DropDown::Banks, 1);
-    form.setText(PaymentText::PayerAddress, u"ул. Полевая,\r\nд. 5"_s);
+    form.choose(DropDown::PaymentTypes, -1);
+    form.setText(PaymentText::PayerName, u"Иванов"_s);
+    // A lone LF (a register line written elsewhere) goes out as CR LF.
+    form.setText(PaymentText::PayerAddress, u"ул. Полевая,\nд. 5\r\nкв. 1"_s);
     form.setPreview(true);
 
     form.print(PrintButton::FrontSide);
 
-    ASSERT_EQ(printer.presses().size(), 1);
-    const test::RecordingPrinter::Press& press = printer.presses()[0];
-    EXPECT_EQ(press.button, PrintButton::FrontSide);
-    EXPECT_EQ(press.tables, &form.tables());
-    EXPECT_EQ(press.form->bankIndex(), 1);
-    EXPECT_EQ(press.form->recipientIndex(), 0);
-    EXPECT_EQ(press.form->text(PaymentText::PayerAddress), u"ул. Полевая,\r\nд. 5"_s);
-    EXPECT_TRUE(press.form->previewChecked());
+    PrintRequest expected;
+    expected.button = PrintButton::FrontSide;
+    expected.recipient = {0, u"1) Получатель 1"_s};
+    expected.bank = {1, u"2) Банк 2"_s};
+    expected.paymentType = {-1, QString()};
+    expected.texts = {
+        u"Иванов"_s, u"ул. Полевая,\r\nд. 5\r\nкв. 1"_s, {}, {}, {}, u"0"_s, u"0"_s, u"0"_s,
+        u"0"_s};
+    expected.preview = true;
+    ASSERT_EQ(printer.requests().size(), 1);
+    const PrintRequest& request = printer.requests()[0];
+    EXPECT_TRUE(request == expected);
+    // The one value read live: the switch, as it stands when the print asks again.
+    ASSERT_TRUE(request.previewNow);
+    EXPECT_TRUE(request.previewNow());
+    form.setPreview(false);
+    EXPECT_FALSE(request.previewNow());
+    EXPECT_TRUE(request.preview);
 }
 
 TEST_F(TaxFormTest, tablesBuiltAfterADirectoryChange_holdWhatTheFileHoldsNow) {
@@ -509,11 +528,22 @@ TEST_F(TaxFormTest, tablesBuiltAfterADirectoryChange_holdWhatTheFileHoldsNow) {
     form.choose(DropDown::Banks, 1);
     dir.writeLines(u"bank.pd4"_s, {u"1;Банк 1;x;y"_s, u"7;Новый;044525999;301"_s, u"8;Ещё;1;2"_s});
 
-    masRekv(dir.dir(), form.tables());
+    RequisiteTables tables;
+    loadRequisiteTables(dir.dir(), tables);
 
     EXPECT_EQ(form.items(DropDown::Banks).stringList().at(1), u"2) Банк 2"_s);
-    EXPECT_EQ(form.tables().masBank.rowCount(), 4);
-    EXPECT_EQ(form.tables().masBank.cell(form.bankIndex(), 1), u"Новый"_s);
+    EXPECT_EQ(tables.banks.rowCount(), 4);
+    EXPECT_EQ(tables.banks.cell(form.bankIndex(), 1), u"Новый"_s);
+    EXPECT_EQ(listItem(tables.banks, form.bankIndex()), u"7) Новый"_s);
+}
+
+TEST(TaxFormText, withCrLf_makesEveryLineBreakCrLf) {
+    const std::pair<QString, QString> cases[] = {
+        {u"а\nб"_s, u"а\r\nб"_s},   {u"а\r\nб"_s, u"а\r\nб"_s}, {u"\n"_s, u"\r\n"_s},
+        {u"\n\n"_s, u"\r\n\r\n"_s}, {u"а\rб"_s, u"а\rб"_s},     {u""_s, u""_s},
+    };
+    for (const auto& [typed, expected] : cases)
+        EXPECT_EQ(withCrLf(typed), expected);
 }
 
 } // namespace

@@ -1,3 +1,6 @@
+#include "filesizelimit.h"
+#include "printing/fake/recordingoffice.h"
+#include "printing/printoperations.h"
 #include "recordingprinter.h"
 #include "records/cp1251.h"
 #include "scriptedprompter.h"
@@ -35,12 +38,59 @@ void type(QWidget* widget, const QString& text) {
         QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
+// Five documents, each with its own payer name, recipient and bank.
+const QStringList fiveDocuments{
+    u"0;0;0;Первый;Москва;7701000001;1;2026;100;0;0;100"_s,
+    u"1;1;0;Второй;Тверь;7701000002;2;2026;200;0;0;200"_s,
+    u"2;0;1;Третий;Тула;7701000003;3;2026;300;0;0;300"_s,
+    u"1;1;1;Четвертый;Орёл;7701000004;4;2026;400;0;0;400"_s,
+    u"0;0;0;Пятый;Клин;7701000005;5;2026;500;0;0;500"_s,
+};
+
+QByteArray crlf(const QStringList& lines) {
+    QByteArray bytes;
+    for (const QString& line : lines)
+        bytes += cp1251::encode(line) + "\r\n";
+    return bytes;
+}
+
 struct Fixture {
     test::TempProgramDir dir;
     test::ScriptedPrompter prompter;
     test::RecordingPrinter printer;
     QMdiArea area;
     QPointer<QMdiSubWindow> window;
+
+    void open(TaxFormVariant variant, PrintHandler& handler) {
+        window = createTaxFormWindow(variant, dir.dir(), prompter, handler);
+        area.addSubWindow(window);
+        area.resize(900, 700);
+        area.show();
+        window->show();
+    }
+    QListView* list() const { return find<QListView>(u"List1"_s); }
+    void clickRow(int row, Qt::KeyboardModifiers modifiers = {}) const {
+        const QRect item = list()->visualRect(list()->model()->index(row, 0));
+        QTest::mouseClick(list()->viewport(), Qt::LeftButton, modifiers, item.center());
+    }
+    void press(const QString& button) const {
+        QTest::mouseClick(find<QPushButton>(button), Qt::LeftButton);
+    }
+    QList<int> highlighted() const {
+        QList<int> rows;
+        for (const QModelIndex& index : list()->selectionModel()->selectedIndexes())
+            rows.append(index.row());
+        return rows;
+    }
+    QString payer() const { return find<QLineEdit>(u"Text1"_s)->text(); }
+    // Replaces the text of a drop-down list's edit field, key by key.
+    void typeInto(const QString& combo, const QString& text) const {
+        QLineEdit* edit = find<QComboBox>(combo)->lineEdit();
+        edit->setFocus();
+        edit->selectAll();
+        QTest::keyClick(edit, Qt::Key_Delete);
+        type(edit, text);
+    }
 
     void writeDirectories() {
         dir.writeLines(u"polplat.pd4"_s,
@@ -73,12 +123,31 @@ private Q_SLOTS:
     void namesCaptionsAndDifferences_data();
     void namesCaptionsAndDifferences();
     void opening_missingFile_showsMessage_emptiesThatList();
+    void longItem_showsItsBeginning();
     void add_select_delete();
     void sumButton_totalsIntoText9();
     void printButtons_callTheHandler_data();
     void printButtons_callTheHandler();
     void resize_followsTheRule_neverNegative();
     void cancel_closesTheWindow();
+    void deletion_keepsTheInputs_highlightsAndSelectsNothing_data() { variants(); }
+    void deletion_keepsTheInputs_highlightsAndSelectsNothing();
+    void failedDeletion_keepsTheSelection_andTheRetryDeletesIt_data() { variants(); }
+    void failedDeletion_keepsTheSelection_andTheRetryDeletesIt();
+    void deleteRightAfterAdd_deletesTheHighlightedDocument_data() { variants(); }
+    void deleteRightAfterAdd_deletesTheHighlightedDocument();
+    void keysSelectLikeClicks_andTheHighlightIsTheSelection_data() { variants(); }
+    void keysSelectLikeClicks_andTheHighlightIsTheSelection();
+    void dropDownText_choosesTheItemOfEqualTextOrNone();
+    void selectAndAdd_writesTheDocumentBackByteForByte_data();
+    void selectAndAdd_writesTheDocumentBackByteForByte();
+
+private:
+    static void variants() {
+        QTest::addColumn<TaxFormVariant>("variant");
+        QTest::newRow("Form5") << TaxFormVariant::Current;
+        QTest::newRow("Form4") << TaxFormVariant::Old;
+    }
 };
 
 void TaxFormWindowTest::namesCaptionsAndDifferences_data() {
@@ -207,6 +276,26 @@ void TaxFormWindowTest::opening_missingFile_showsMessage_emptiesThatList() {
     QCOMPARE(f.dir.read(u"platezhi.pd4"_s), QByteArray("0;-1;0;;;;;;0;0;0;0\r\n"));
 }
 
+// A bank's name longer than the field: the field shows where the name begins, after
+// opening and after a document brings the item back.
+void TaxFormWindowTest::longItem_showsItsBeginning() {
+    Fixture f;
+    f.writeDirectories();
+    const QString name = u"ОТДЕЛЕНИЕ ТУЛА БАНКА РОССИИ//УФК по Тульской области, г Тула"_s;
+    f.dir.writeLines(u"bank.pd4"_s, {u"1;"_s + name + u";017003983;40102810445370000059"_s});
+    f.dir.writeLines(u"platezhi.pd4"_s, {u"0;0;0;Иванов;;;;;5;0;0;5"_s});
+    f.open(TaxFormVariant::Current);
+    auto* banks = f.find<QComboBox>(u"Combo2"_s);
+    QCOMPARE(banks->currentText(), u"1) "_s + name);
+    QVERIFY(banks->lineEdit()->fontMetrics().horizontalAdvance(banks->currentText()) >
+            banks->lineEdit()->width());
+    QCOMPARE(banks->lineEdit()->cursorPosition(), 0);
+
+    f.clickRow(0);
+    QCOMPARE(f.payer(), u"Иванов"_s);
+    QCOMPARE(banks->lineEdit()->cursorPosition(), 0);
+}
+
 void TaxFormWindowTest::add_select_delete() {
     Fixture f;
     f.writeDirectories();
@@ -238,13 +327,14 @@ void TaxFormWindowTest::add_select_delete() {
     QCOMPARE(address->toPlainText(), u"ул.\n5"_s);
     f.prompter.clear();
 
-    // Typing into a drop-down's edit field neither adds an item nor changes the choice.
+    // Typing into a drop-down's edit field adds no item; a text that is no item's chooses none.
     auto* banks = f.find<QComboBox>(u"Combo2"_s);
     banks->lineEdit()->selectAll();
     type(banks->lineEdit(), u"Новый банк"_s);
     QTest::keyClick(banks->lineEdit(), Qt::Key_Return);
     QCOMPARE(banks->count(), 2);
-    QCOMPARE(banks->currentIndex(), 0);
+    QCOMPARE(banks->currentIndex(), -1);
+    QCOMPARE(banks->currentText(), u"Новый банк"_s);
 
     const QRect first = list->visualRect(list->model()->index(0, 0));
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first.center());
@@ -290,6 +380,8 @@ void TaxFormWindowTest::sumButton_totalsIntoText9() {
     QTest::mouseClick(f.find<QPushButton>(u"Command6"_s), Qt::LeftButton);
     QCOMPARE(f.prompter.shown().size(), 1);
     QVERIFY(f.prompter.shown()[0].text.contains(u"«Пеня»"_s));
+    const QString example = u"(например, 2"_s + QLocale::system().decimalPoint() + u"5)"_s;
+    QVERIFY2(f.prompter.shown()[0].text.contains(example), qPrintable(f.prompter.shown()[0].text));
     QCOMPARE(f.find<QLineEdit>(u"Text9"_s)->text(),
              u"100"_s + QLocale::system().decimalPoint() + u"00"_s);
 }
@@ -321,12 +413,16 @@ void TaxFormWindowTest::printButtons_callTheHandler() {
 
     QTest::mouseClick(f.find<QPushButton>(button), Qt::LeftButton);
 
-    QCOMPARE(f.printer.presses().size(), 1);
-    const auto& press = f.printer.presses()[0];
-    QCOMPARE(int(press.button), expected);
-    QCOMPARE(press.form->paymentTypeIndex(), 1);
-    QVERIFY(press.form->previewChecked());
-    QCOMPARE(press.form->text(PaymentText::PayerAddress), u"а\r\nб"_s);
+    QCOMPARE(f.printer.requests().size(), 1);
+    const PrintRequest& request = f.printer.requests()[0];
+    QCOMPARE(int(request.button), expected);
+    QCOMPARE(request.paymentType.position, 1);
+    QCOMPARE(request.paymentType.shown, f.find<QComboBox>(u"Combo3"_s)->itemText(1));
+    QVERIFY(request.preview);
+    QCOMPARE(request.text(PaymentText::PayerAddress), u"а\r\nб"_s);
+    // The switch is read again through the request, live from the window.
+    QTest::mouseClick(f.find<QCheckBox>(u"Check1"_s), Qt::LeftButton);
+    QVERIFY(!request.previewNow());
 }
 
 void TaxFormWindowTest::resize_followsTheRule_neverNegative() {
@@ -368,6 +464,310 @@ void TaxFormWindowTest::cancel_closesTheWindow() {
     f.open(TaxFormVariant::Current);
     QTest::mouseClick(f.find<QPushButton>(u"Command5"_s), Qt::LeftButton);
     QTRY_VERIFY(f.window.isNull());
+}
+
+// The story of a mistaken deletion: the inputs still hold the deleted document, so
+// "Добавить" puts it back; nothing is highlighted or selected after the deletion.
+void TaxFormWindowTest::deletion_keepsTheInputs_highlightsAndSelectsNothing() {
+    QFETCH(TaxFormVariant, variant);
+    Fixture f;
+    f.writeDirectories();
+    QStringList documents = fiveDocuments;
+    f.dir.writeLines(u"platezhi.pd4"_s, documents);
+    f.open(variant);
+
+    f.clickRow(2);
+    QCOMPARE(f.payer(), u"Третий"_s);
+    f.prompter.answerNext(true);
+    f.press(u"Command4"_s);
+    const QString third = documents.takeAt(2);
+    QCOMPARE(f.dir.read(u"platezhi.pd4"_s), crlf(documents));
+    QCOMPARE(f.payer(), u"Третий"_s);
+    QCOMPARE(f.find<QComboBox>(u"Combo3"_s)->currentText(), u"2) Сбор"_s);
+    QCOMPARE(f.highlighted(), QList<int>{});
+    QVERIFY(!f.list()->currentIndex().isValid());
+
+    f.prompter.clear();
+    f.press(u"Command4"_s);
+    QCOMPARE(f.prompter.shown().size(), 1);
+    QCOMPARE(f.prompter.shown()[0].icon, test::ScriptedPrompter::Icon::Error);
+    QCOMPARE(f.prompter.unansweredQuestions(), 0);
+
+    f.press(u"Command3"_s);
+    QCOMPARE(f.dir.read(u"platezhi.pd4"_s), crlf(documents) + crlf({third}));
+    QCOMPARE(f.highlighted(), QList<int>{});
+
+    // Answered No: the highlight and the inputs stay.
+    f.clickRow(0);
+    f.prompter.answerNext(false);
+    f.press(u"Command4"_s);
+    QCOMPARE(f.highlighted(), QList<int>{0});
+    QCOMPARE(f.payer(), u"Первый"_s);
+}
+
+// A rewrite that fails (a file size limit stands for a full disk) leaves the document
+// highlighted, shown and selected, and the retry deletes exactly that one.
+void TaxFormWindowTest::failedDeletion_keepsTheSelection_andTheRetryDeletesIt() {
+    QFETCH(TaxFormVariant, variant);
+    Fixture f;
+    f.writeDirectories();
+    QStringList documents = fiveDocuments;
+    f.dir.writeLines(u"platezhi.pd4"_s, documents);
+    const QByteArray before = f.dir.read(u"platezhi.pd4"_s);
+    f.open(variant);
+
+    f.clickRow(2);
+    {
+        test::FileSizeLimit full(8);
+        if (!full.active())
+            QSKIP("no file size limit on this system");
+        f.prompter.answerNext(true);
+        f.press(u"Command4"_s);
+    }
+    QCOMPARE(f.prompter.shown().size(), 2);
+    QCOMPARE(f.prompter.shown()[1].icon, test::ScriptedPrompter::Icon::Error);
+    QCOMPARE(f.dir.read(u"platezhi.pd4"_s), before);
+    QCOMPARE(f.highlighted(), QList<int>{2});
+    QCOMPARE(f.payer(), u"Третий"_s);
+    QCOMPARE(f.list()->model()->rowCount(), 5);
+
+    f.prompter.answerNext(true);
+    f.press(u"Command4"_s);
+    documents.removeAt(2);
+    QCOMPARE(f.dir.read(u"platezhi.pd4"_s), crlf(documents));
+    QCOMPARE(f.payer(), u"Третий"_s);
+}
+
+// Добавить keeps the selected document highlighted, and Удалить then deletes it: the way to
+// correct a stored document. When the file changed meanwhile, the reload ends the selection.
+void TaxFormWindowTest::deleteRightAfterAdd_deletesTheHighlightedDocument() {
+    QFETCH(TaxFormVariant, variant);
+    Fixture f;
+    f.writeDirectories();
+    QStringList documents = fiveDocuments;
+    f.dir.writeLines(u"platezhi.pd4"_s, documents);
+    f.open(variant);
+
+    f.clickRow(1);
+    auto* payer = f.find<QLineEdit>(u"Text1"_s);
+    QTest::keyClick(payer, Qt::Key_End);
+    type(payer, u" исправлен"_s);
+    f.press(u"Command3"_s);
+    QCOMPARE(f.highlighted(), QList<int>{1});
+    f.prompter.answerNext(true);
+    f.press(u"Command4"_s);
+    const QString corrected = documents[1].replace(u"Второй"_s, u"Второй исправлен"_s);
+    documents.removeAt(1);
+    documents.append(corrected);
+    QCOMPARE(f.dir.read(u"platezhi.pd4"_s), crlf(documents));
+
+    // Another program takes the first document out before Добавить: nothing is added, the
+    // list shows the file again and the selection ends.
+    f.clickRow(1);
+    QCOMPARE(f.payer(), u"Третий"_s);
+    documents.removeFirst();
+    f.dir.writeLines(u"platezhi.pd4"_s, documents);
+    f.prompter.clear();
+    f.press(u"Command3"_s);
+    QCOMPARE(f.prompter.shown().size(), 1);
+    QVERIFY2(f.prompter.shown()[0].text.contains(u"прочитан из файла заново"_s),
+             qPrintable(f.prompter.shown()[0].text));
+    QCOMPARE(f.highlighted(), QList<int>{});
+    QCOMPARE(f.list()->model()->rowCount(), documents.size());
+    QCOMPARE(f.dir.read(u"platezhi.pd4"_s), crlf(documents));
+    f.prompter.clear();
+    f.press(u"Command4"_s);
+    QCOMPARE(f.prompter.shown().size(), 1);
+    QCOMPARE(f.prompter.unansweredQuestions(), 0);
+    QCOMPARE(f.dir.read(u"platezhi.pd4"_s), crlf(documents));
+}
+
+// An item that is no document selects nothing, but the arrow keys go on from it; a click
+// on the item the keys selected brings it back again; Ctrl and a click end the selection.
+void TaxFormWindowTest::keysSelectLikeClicks_andTheHighlightIsTheSelection() {
+    QFETCH(TaxFormVariant, variant);
+    Fixture f;
+    f.writeDirectories();
+    f.dir.writeLines(u"platezhi.pd4"_s, {QString(), fiveDocuments[0], fiveDocuments[1]});
+    f.open(variant);
+
+    f.clickRow(0);
+    QCOMPARE(f.highlighted(), QList<int>{});
+    QCOMPARE(f.payer(), QString());
+    QTest::keyClick(f.list(), Qt::Key_Down);
+    QCOMPARE(f.highlighted(), QList<int>{1});
+    QCOMPARE(f.payer(), u"Первый"_s);
+    QTest::keyClick(f.list(), Qt::Key_Down);
+    QCOMPARE(f.highlighted(), QList<int>{2});
+    QCOMPARE(f.payer(), u"Второй"_s);
+    QCOMPARE(f.find<QComboBox>(u"Combo1"_s)->currentText(), u"2) ИФНС"_s);
+
+    type(f.find<QLineEdit>(u"Text1"_s), u" и ещё"_s);
+    f.clickRow(2);
+    QCOMPARE(f.payer(), u"Второй"_s);
+
+    // Back to the empty item: no document is selected, and the inputs keep the last one.
+    QTest::keyClick(f.list(), Qt::Key_Up);
+    QTest::keyClick(f.list(), Qt::Key_Up);
+    QCOMPARE(f.highlighted(), QList<int>{});
+    QCOMPARE(f.payer(), u"Первый"_s);
+    f.prompter.clear();
+    f.press(u"Command4"_s);
+    QCOMPARE(f.prompter.shown().size(), 1);
+    QCOMPARE(f.prompter.unansweredQuestions(), 0);
+
+    f.clickRow(1);
+    QCOMPARE(f.highlighted(), QList<int>{1});
+    f.clickRow(1, Qt::ControlModifier);
+    QCOMPARE(f.highlighted(), QList<int>{});
+    QCOMPARE(f.payer(), u"Первый"_s);
+    f.prompter.clear();
+    f.press(u"Command4"_s);
+    QCOMPARE(f.prompter.shown().size(), 1);
+    QCOMPARE(f.prompter.unansweredQuestions(), 0);
+    QCOMPARE(f.list()->model()->rowCount(), 3);
+}
+
+// What the edit field of a drop-down list shows is what is stored and printed.
+void TaxFormWindowTest::dropDownText_choosesTheItemOfEqualTextOrNone() {
+    Fixture f;
+    f.writeDirectories();
+    f.dir.write(u"pd4n.pd4"_s, QByteArrayLiteral("word template"));
+    f.dir.writeLines(u"platezhi.pd4"_s,
+                     {u"2;0;1;Сидоров;;;;;5;0;0;5"_s, u"9;1;1;Неверный получатель;;;;;0;0;0;0"_s});
+    fake::RecordingOffice office;
+    OfficePrintHandler printing(office, f.prompter, f.dir.dir());
+    f.open(TaxFormVariant::Current, printing);
+    auto* banks = f.find<QComboBox>(u"Combo2"_s);
+    const auto lastLine = [&] {
+        const QList<QByteArray> lines = f.dir.read(u"platezhi.pd4"_s).split('\n');
+        return lines.at(lines.size() - 2);
+    };
+
+    f.typeInto(u"Combo2"_s, u"2) ВТБ"_s);
+    QCOMPARE(banks->currentIndex(), 1);
+    f.press(u"Command3"_s);
+    QCOMPARE(lastLine(), QByteArray("0;1;0;;;;;;0;0;0;0\r"));
+    f.prompter.clear();
+
+    // A text that is no item's chooses none: Добавить stores -1 and the print refuses.
+    f.typeInto(u"Combo2"_s, u"ВТБ"_s);
+    QCOMPARE(banks->currentIndex(), -1);
+    QTest::keyClick(banks->lineEdit(), Qt::Key_Return);
+    QCOMPARE(banks->currentText(), u"ВТБ"_s);
+    f.press(u"Command3"_s);
+    QCOMPARE(lastLine(), QByteArray("0;-1;0;;;;;;0;0;0;0\r"));
+
+    // S changes the total only; the typed text stays.
+    f.press(u"Command6"_s);
+    QCOMPARE(f.find<QLineEdit>(u"Text9"_s)->text(),
+             u"0"_s + QLocale::system().decimalPoint() + u"00"_s);
+    QCOMPARE(banks->currentText(), u"ВТБ"_s);
+
+    f.press(u"Command1"_s);
+    QCOMPARE(f.prompter.shown().size(), 1);
+    QVERIFY2(f.prompter.shown()[0].text.contains(u"Не выбран банк."_s),
+             qPrintable(f.prompter.shown()[0].text));
+    QVERIFY(office.applications().isEmpty());
+
+    // Only the item's exact text chooses it.
+    f.typeInto(u"Combo2"_s, u"2) втб"_s);
+    QCOMPARE(banks->currentIndex(), -1);
+    f.typeInto(u"Combo2"_s, u"1) Сбербанк"_s);
+    QCOMPARE(banks->currentIndex(), 0);
+
+    // A document whose recipient is missing stops before the bank: the typed text stays.
+    f.typeInto(u"Combo2"_s, u"Другой"_s);
+    f.prompter.clear();
+    f.clickRow(1);
+    QCOMPARE(f.prompter.shown().size(), 1);
+    QCOMPARE(f.prompter.shown()[0].text, u"Нет данных по банку!"_s);
+    QCOMPARE(banks->currentText(), u"Другой"_s);
+    QCOMPARE(banks->currentIndex(), -1);
+
+    // Bringing a document back chooses its items, edit fields included.
+    f.clickRow(0);
+    QCOMPARE(banks->currentIndex(), 0);
+    QCOMPARE(banks->currentText(), u"1) Сбербанк"_s);
+    QCOMPARE(f.find<QComboBox>(u"Combo1"_s)->currentText(), u"3) Третий"_s);
+}
+
+void TaxFormWindowTest::selectAndAdd_writesTheDocumentBackByteForByte_data() {
+    QTest::addColumn<TaxFormVariant>("variant");
+    QTest::addColumn<QByteArray>("line"); // a register line without its CR LF
+    QTest::addColumn<bool>("editPayer");  // the payer's first character deleted first
+
+    QByteArray controls, ascii, upper;
+    for (int b = 0; b < 0x20; ++b) {
+        if (b != '\r' && b != '\n')
+            controls += char(b);
+    }
+    for (int b = 0x20; b < 0x80; ++b) {
+        if (b != ';')
+            ascii += char(b);
+    }
+    for (int b = 0x80; b < 0x100; ++b)
+        upper += char(b);
+    const auto document = [](const QByteArray& positions, const QByteArray& field) {
+        QByteArray line = positions;
+        for (int i = 0; i < 9; ++i)
+            line += ';' + field;
+        return line;
+    };
+    const struct {
+        const char* name;
+        QByteArray line;
+        bool edit = false;
+    } cases[] = {
+        {"control characters", document("2;1;0", controls)},
+        {"ASCII", document("0;0;1", ascii)},
+        {"bytes 0x80-0xFF", document("1;1;1", upper)},
+        {"no-break spaces", document("2;0;0", "\xE3.\xA0\xD2\xE2\xE5\xF0\xFC,\xA0\xF3\xEB.\xA0")},
+        {"no item chosen", document("-1;-1;-1", "a")},
+        {"40000 characters", document("0;1;0", QByteArray(40000, '\xC6'))},
+        {"40000 characters, payer edited", document("0;1;0", QByteArray(40000, '\xC6')), true},
+    };
+    for (const auto& [name, line, edit] : cases) {
+        QTest::addRow("Form5, %s", name) << TaxFormVariant::Current << line << edit;
+        QTest::addRow("Form4, %s", name) << TaxFormVariant::Old << line << edit;
+    }
+}
+
+// A document brought back and stored again with "Добавить" is the same line, byte for byte.
+void TaxFormWindowTest::selectAndAdd_writesTheDocumentBackByteForByte() {
+    QFETCH(TaxFormVariant, variant);
+    QFETCH(QByteArray, line);
+    QFETCH(bool, editPayer);
+    Fixture f;
+    f.writeDirectories();
+    f.dir.write(u"platezhi.pd4"_s, line + "\r\n");
+    f.open(variant);
+
+    f.clickRow(0);
+    QCOMPARE(f.prompter.shown(), QList<test::ScriptedPrompter::Shown>{});
+    QByteArray stored = line;
+    if (editPayer) {
+        auto* payer = f.find<QLineEdit>(u"Text1"_s);
+        payer->setFocus();
+        QTest::keyClick(payer, Qt::Key_Home);
+        QTest::keyClick(payer, Qt::Key_Delete);
+        qsizetype payerStart = -1; // after the third ';': field 3, the payer's name
+        for (int i = 0; i < 3; ++i)
+            payerStart = line.indexOf(';', payerStart + 1);
+        stored.remove(payerStart + 1, 1);
+    }
+    f.press(u"Command3"_s);
+    QCOMPARE(f.prompter.shown(), QList<test::ScriptedPrompter::Shown>{});
+    const QByteArray expected = line + "\r\n" + stored + "\r\n";
+    const QByteArray after = f.dir.read(u"platezhi.pd4"_s);
+    if (after != expected) {
+        qsizetype i = 0;
+        while (i < after.size() && i < expected.size() && after[i] == expected[i])
+            ++i;
+        QFAIL(qPrintable(u"the lines differ from byte %1 on (sizes %2 and %3)"_s.arg(i)
+                             .arg(after.size())
+                             .arg(expected.size())));
+    }
 }
 
 QTEST_MAIN(TaxFormWindowTest)

@@ -2,7 +2,7 @@
 // process started with (QLocale::system(), as the tax form uses it): the first line is
 // the amount 1234.56 written by the rules, then for each argument "ok <ten-thousandths>"
 // or "refused". Started by windows_regional_tests with regional settings of its choice.
-#include "taxform/amount.h"
+#include "common/amount.h"
 
 #include <QCoreApplication>
 #include <QLocale>

@@ -11,6 +11,9 @@
 #include "app/mainwindow.h"
 #include "app/officeengines.h"
 #include "printing/printoperations.h"
+#include "taxform/printrunner.h"
+#include "taxform/relayprompter.h"
+#include "ui/appearance.h"
 #include "ui/qtprompter.h"
 
 #include <QAction>
@@ -26,7 +29,6 @@
 
 #include <cstdio>
 #include <functional>
-#include <memory>
 
 using namespace kvitor;
 using namespace Qt::Literals::StringLiterals;
@@ -102,34 +104,26 @@ public:
             fail(u"no button "_s + stop.button);
             return;
         }
-        QTimer::singleShot(0, button, [this, button, stop] {
-            // Polled in the message box's own loop, while click() below waits in it; the
-            // poll ends when click() has returned.
-            const auto shown = std::make_shared<bool>(false);
-            const auto returned = std::make_shared<bool>(false);
-            const auto box = [] {
-                return qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
-            };
-            when([=] { return *returned || box() != nullptr; }, 20000,
-                 [=, this](bool) {
-                     if (*returned || box() == nullptr)
-                         return;
-                     *shown = true;
-                     QTimer::singleShot(1500, &m_window, [=, this] {
-                         announce(stop.name, box() ? box()->text() : QString(), [box] {
-                             if (QMessageBox* open = box())
-                                 open->done(QMessageBox::Ok);
-                         });
+        // The print runs on a worker thread; its message comes back to this one and is
+        // shown from the event loop, in a message box's own loop.
+        button->click();
+        const auto box = [] {
+            return qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        };
+        when([box] { return box() != nullptr; }, 20000,
+             [this, box, stop](bool shown) {
+                 if (!shown) {
+                     fail(u"no message box from "_s + stop.button);
+                     return;
+                 }
+                 QTimer::singleShot(1500, &m_window, [this, box, stop] {
+                     announce(stop.name, box() ? box()->text() : QString(), [this, box] {
+                         if (QMessageBox* open = box())
+                             open->done(QMessageBox::Ok);
+                         QTimer::singleShot(0, &m_window, [this] { next(); });
                      });
                  });
-            button->click();
-            *returned = true;
-            if (!*shown) {
-                fail(u"no message box from "_s + stop.button);
-                return;
-            }
-            QTimer::singleShot(0, &m_window, [this] { next(); });
-        });
+             });
     }
 
 private:
@@ -174,13 +168,20 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "usage: kvitor_tour <folder>\n");
         return 2;
     }
+    // Set up as the program sets itself up (src/app/main.cpp), without the lock of the
+    // program directory.
+    QApplication::setWindowIcon(programIcon());
+    installRussianQtTexts(app);
     const QDir folder(arguments.at(1));
     const ProgramDir dir = ProgramDir::ofApplication();
     MainWindow window(dir);
     QtPrompter prompter(&window);
     OfficeEngines engines;
-    OfficePrintHandler printer(engines.engine(), prompter, dir);
+    RelayPrompter printPrompter(prompter);
+    OfficePrintHandler officePrinter(engines.engine(), printPrompter, dir);
+    PrintRunner printer(officePrinter, printPrompter, &OfficeEngines::prepareThread);
     window.show();
+    engines.prewarm();
 
     // Set before load(), which may show a message box of its own and wait in it.
     Tour tour(window, folder);

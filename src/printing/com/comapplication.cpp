@@ -41,10 +41,10 @@ public:
         return SERVERCALL_ISHANDLED;
     }
     DWORD STDMETHODCALLTYPE RetryRejectedCall(HTASK, DWORD elapsed, DWORD rejectType) override {
-        constexpr DWORD kGiveUpAfterMs = 60000;
-        constexpr DWORD kRetryAfterMs = 250;
-        if (rejectType == SERVERCALL_RETRYLATER && elapsed < kGiveUpAfterMs)
-            return kRetryAfterMs;
+        constexpr DWORD giveUpAfterMs = 60000;
+        constexpr DWORD retryAfterMs = 250;
+        if (rejectType == SERVERCALL_RETRYLATER && elapsed < giveUpAfterMs)
+            return retryAfterMs;
         return static_cast<DWORD>(-1); // cancel the call
     }
     DWORD STDMETHODCALLTYPE MessagePending(HTASK, DWORD, DWORD) override {

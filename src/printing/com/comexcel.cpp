@@ -11,8 +11,8 @@ bool sameName(std::wstring_view a, std::wstring_view b) {
                                 static_cast<int>(b.size()), TRUE) == CSTR_EQUAL;
 }
 
-constexpr long kMsoFalse = 0;
-constexpr long kMsoTrue = -1;
+constexpr long msoFalse = 0;
+constexpr long msoTrue = -1;
 
 } // namespace
 
@@ -174,11 +174,11 @@ ComResult<bool> ExcelApplication::insertPicture(std::wstring_view name, std::wst
     ComResult<Dispatch> shapes = getObject(sheet.value().get(), L"Shapes");
     if (!shapes)
         return failed(shapes.error(), where);
-    ComResult<Variant> added = callMethod(shapes.value().get(), L"AddPicture",
-                                          {Variant::text(imagePath), Variant::integer(kMsoFalse),
-                                           Variant::integer(kMsoTrue), Variant::real(position[0]),
-                                           Variant::real(position[1]), Variant::real(widthPoints),
-                                           Variant::real(heightPoints)});
+    ComResult<Variant> added =
+        callMethod(shapes.value().get(), L"AddPicture",
+                   {Variant::text(imagePath), Variant::integer(msoFalse), Variant::integer(msoTrue),
+                    Variant::real(position[0]), Variant::real(position[1]),
+                    Variant::real(widthPoints), Variant::real(heightPoints)});
     if (!added)
         return failed(added.error(), where);
     return true;

@@ -3,7 +3,8 @@
 #include "printing/com/comapplication.h"
 #include "printing/com/comspreadsheet.h"
 #include "printing/com/comwordprocessor.h"
-#include "printing/com/enginechoice.h"
+#include "printing/enginechoice.h"
+#include "printing/office/logging.h"
 
 #include <QDir>
 #include <QFile>
@@ -15,7 +16,14 @@
 namespace kvitor {
 
 Error toError(const com::ComError& error) {
-    return Error{QString::fromStdWString(error.message)};
+    const QString message = QString::fromStdWString(error.message);
+    // The codes at warning level; the message, which names the call, below it.
+    qCWarning(lcOffice).nospace() << "COM call failed: HRESULT 0x"
+                                  << QString::number(error.code, 16).rightJustified(8, u'0')
+                                  << ", application error " << error.applicationNumber
+                                  << ", kind " << int(error.kind);
+    qCDebug(lcOffice).noquote() << "COM failure:" << message;
+    return Error{message};
 }
 
 Status toStatus(const com::ComStatus& status) {

@@ -2,7 +2,7 @@
 
 #include "common/result.h"
 #include "printing/com/comerror.h"
-#include "printing/office.h"
+#include "printing/office/office.h"
 
 #include <QString>
 

@@ -1,10 +1,13 @@
 #include "printing/com/comspreadsheet.h"
 
+#include "common/cancellation.h"
 #include "printing/com/comofficeengine.h"
 
 #include <utility>
 
 namespace kvitor {
+
+using namespace Qt::Literals::StringLiterals;
 
 ComSpreadsheet::ComSpreadsheet(com::ExcelApplication excel)
     : m_excel(std::move(excel)) {}
@@ -34,12 +37,16 @@ Status ComSpreadsheet::setRange(const QString& address, const QString& text) {
 
 Result<PictureOutcome> ComSpreadsheet::insertPicture(const QString& name, const Picture& picture) {
     return withPictureFile(picture, [&](const std::wstring& path) {
-        return m_excel.insertPicture(name.toStdWString(), path, pointsOf(kSheetPictureInsetMm),
+        return m_excel.insertPicture(name.toStdWString(), path, pointsOf(sheetPictureInsetMm),
                                      pointsOf(picture.widthMm), pointsOf(picture.heightMm));
     });
 }
 
 Status ComSpreadsheet::printOut() {
+    // A print given up meanwhile is not sent: the failure closes the file without saving
+    // and quits the application.
+    if (Cancellation::currentCancelled())
+        return Error{u"Печать отменена."_s};
     return toStatus(m_excel.printOut());
 }
 

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "printing/com/comexcel.h"
-#include "printing/office.h"
+#include "printing/office/office.h"
 
 namespace kvitor {
 

@@ -8,9 +8,9 @@ namespace {
 
 // Word's error for a member of a collection that does not exist: Tables(n) beyond
 // the last table, Cell(r, c) beyond the row or a merged-away cell.
-constexpr int kNoSuchMember = 5941;
-constexpr long kDoNotSaveChanges = 0; // wdDoNotSaveChanges
-constexpr long kAlertsNone = 0;       // wdAlertsNone
+constexpr int noSuchMember = 5941;
+constexpr long doNotSaveChanges = 0; // wdDoNotSaveChanges
+constexpr long alertsNone = 0;       // wdAlertsNone
 
 } // namespace
 
@@ -52,7 +52,7 @@ ComResult<WordApplication> WordApplication::start() {
 
 ComResult<WordApplication> WordApplication::fromObject(IDispatch* application) {
     WordApplication word(application);
-    ComStatus alerts = putProperty(application, L"DisplayAlerts", Variant::integer(kAlertsNone));
+    ComStatus alerts = putProperty(application, L"DisplayAlerts", Variant::integer(alertsNone));
     if (!alerts) {
         // Nobody else will ever see this instance: end it rather than leave it hidden.
         (void)word.quit();
@@ -88,7 +88,7 @@ ComStatus WordApplication::setCellText(int table, int row, int column, std::wstr
                                std::to_wstring(column) + L")";
     auto fail = [&](const ComError& error) {
         ComError result = failed(error, where);
-        if (error.applicationNumber == kNoSuchMember)
+        if (error.applicationNumber == noSuchMember)
             result.kind = ComErrorKind::NoSuchCell;
         return result;
     };
@@ -173,7 +173,7 @@ ComStatus WordApplication::closeDocument() {
     if (!document)
         return failed(document.error(), L"закрыть документ");
     ComResult<Variant> closed = callMethod(document.value().get(), L"Close", {},
-                                           {{L"SaveChanges", Variant::integer(kDoNotSaveChanges)}});
+                                           {{L"SaveChanges", Variant::integer(doNotSaveChanges)}});
     if (!closed)
         return failed(closed.error(), L"закрыть документ");
     return {};
@@ -181,7 +181,7 @@ ComStatus WordApplication::closeDocument() {
 
 ComStatus WordApplication::quit() {
     ComResult<Variant> quitted =
-        callMethod(app(), L"Quit", {}, {{L"SaveChanges", Variant::integer(kDoNotSaveChanges)}});
+        callMethod(app(), L"Quit", {}, {{L"SaveChanges", Variant::integer(doNotSaveChanges)}});
     if (!quitted)
         return failed(quitted.error(), L"завершить работу");
     return {};

@@ -1,10 +1,13 @@
 #include "printing/com/comwordprocessor.h"
 
+#include "common/cancellation.h"
 #include "printing/com/comofficeengine.h"
 
 #include <utility>
 
 namespace kvitor {
+
+using namespace Qt::Literals::StringLiterals;
 
 ComWordProcessor::ComWordProcessor(com::WordApplication word)
     : m_word(std::move(word)) {}
@@ -33,6 +36,10 @@ Result<PictureOutcome> ComWordProcessor::insertPicture(const QString& bookmark,
 }
 
 Status ComWordProcessor::printOut() {
+    // A print given up meanwhile is not sent: the failure closes the file without saving
+    // and quits the application.
+    if (Cancellation::currentCancelled())
+        return Error{u"Печать отменена."_s};
     return toStatus(m_word.printOut());
 }
 

@@ -243,6 +243,16 @@ Result<std::unique_ptr<WordProcessor>> RecordingOffice::createWordProcessor() {
         std::make_unique<FakeWord>(*this, int(m_apps.size()) - 1));
 }
 
+std::optional<TemplateRows> RecordingOffice::readWordTemplateRows(const QString&,
+                                                                  const QList<int>& rows) {
+    if (!m_templateRows)
+        return std::nullopt;
+    TemplateRows asked;
+    for (const int row : rows)
+        asked[row] = m_templateRows->value(row);
+    return asked;
+}
+
 Result<std::unique_ptr<Spreadsheet>> RecordingOffice::createSpreadsheet() {
     if (const auto failure = record(-1, u"createSpreadsheet"_s, {}))
         return Error{*failure};

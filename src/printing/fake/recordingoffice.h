@@ -1,6 +1,6 @@
 #pragma once
 
-#include "printing/office.h"
+#include "printing/office/office.h"
 
 #include <QList>
 #include <QMap>
@@ -95,6 +95,11 @@ public:
     // The number of cells of each row of the word template's first table, row 1 first;
     // without it every cell exists. A write outside fails with noSuchCellMessage().
     void setWordTableShape(const QList<int>& cellsPerRow) { m_wordShape = cellsPerRow; }
+    // What readWordTemplateRows() gives: by default nothing, as an engine that cannot
+    // read the template before it starts. Reading it is no office call and is not logged.
+    void setWordTemplateRows(const TemplateRows& rows) { m_templateRows = rows; }
+    std::optional<TemplateRows> readWordTemplateRows(const QString& path,
+                                                     const QList<int>& rows) override;
     // The bookmarks of the word template; by default it has none, and inserting a
     // picture gives NoSuchMark.
     void setWordBookmarks(const QStringList& names) { m_bookmarks = names; }
@@ -118,6 +123,7 @@ private:
     QMap<QString, QString> m_templateSheet;
     std::optional<QList<int>> m_wordShape;
     QStringList m_bookmarks;
+    std::optional<TemplateRows> m_templateRows;
     QMap<QString, QString> m_definedNames; // name -> "sheet!address"
 };
 

@@ -1,5 +1,9 @@
 #include "printing/libreoffice/boundedprocess.h"
 
+#include "common/cancellation.h"
+#include "common/fileerror.h"
+#include "printing/office/logging.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -15,6 +19,43 @@
 using namespace Qt::Literals::StringLiterals;
 
 namespace kvitor {
+
+namespace {
+
+// The last line the program wrote, for the log.
+QString lastLineOf(const QByteArray& output) {
+    const QList<QByteArray> lines = output.trimmed().split('\n');
+    return QString::fromLocal8Bit(lines.isEmpty() ? QByteArray() : lines.last().trimmed());
+}
+
+void logOutcome(const QString& program, const QStringList& arguments,
+                const ProcessOutcome& outcome) {
+    const QString last = lastLineOf(outcome.output);
+    switch (outcome.kind) {
+    case ProcessOutcome::Kind::Finished:
+        if (outcome.exitCode == 0) {
+            qCDebug(lcOffice).noquote() << program << "exited with code 0; last output:" << last;
+            return;
+        }
+        qCWarning(lcOffice).noquote() << program << arguments.join(u' ') << "exited with code"
+                                      << outcome.exitCode << "; last output:" << last;
+        return;
+    case ProcessOutcome::Kind::FailedToStart:
+        qCWarning(lcOffice).noquote() << program << "did not start:" << outcome.startError;
+        return;
+    case ProcessOutcome::Kind::Crashed:
+        qCWarning(lcOffice).noquote() << program << arguments.join(u' ')
+                                      << "crashed; last output:" << last;
+        return;
+    case ProcessOutcome::Kind::TimedOut:
+        qCWarning(lcOffice).noquote() << program << arguments.join(u' ')
+                                      << "ran past its time limit and was killed; last output:"
+                                      << last;
+        return;
+    }
+}
+
+} // namespace
 
 #ifndef Q_OS_WIN
 namespace {
@@ -47,6 +88,35 @@ void killGroup(qint64 groupId) {
 
 } // namespace
 
+qint64 processGroupOf(qint64 pid) {
+    return groupOfLiveProcess(QString::number(pid));
+}
+
+bool isOwnProcessGroup(qint64 groupId) {
+    return groupId == ::getpgrp();
+}
+
+void killProcessGroup(qint64 groupId) {
+    if (groupId != ::getpgrp()) {
+        killGroup(groupId);
+    }
+}
+
+bool endProcessGroup(qint64 groupId, std::chrono::milliseconds limit) {
+    if (groupId <= 1 || groupId == ::getpgrp()) {
+        return false;
+    }
+    killGroup(groupId);
+    const QDeadlineTimer deadline(limit);
+    while (processGroupAlive(groupId)) {
+        if (deadline.hasExpired()) {
+            return false;
+        }
+        QThread::msleep(10);
+    }
+    return true;
+}
+
 bool processGroupAlive(qint64 groupId) {
     const QStringList entries = QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
     for (const QString& entry : entries) {
@@ -67,7 +137,21 @@ void killGroup(qint64) {}
 
 } // namespace
 
+qint64 processGroupOf(qint64) {
+    return -1;
+}
+
+bool isOwnProcessGroup(qint64) {
+    return false;
+}
+
 bool processGroupAlive(qint64) {
+    return false;
+}
+
+void killProcessGroup(qint64) {}
+
+bool endProcessGroup(qint64, std::chrono::milliseconds) {
     return false;
 }
 #endif
@@ -76,6 +160,12 @@ ProcessOutcome runBounded(const QString& program, const QStringList& arguments,
                           const QProcessEnvironment& environment,
                           std::chrono::milliseconds timeLimit) {
     ProcessOutcome outcome;
+    if (Cancellation::currentCancelled()) {
+        // The print was given up: nothing more is started for it.
+        outcome.kind = ProcessOutcome::Kind::FailedToStart;
+        outcome.startError = u"печать отменена"_s;
+        return outcome;
+    }
     QProcess process;
     process.setProgram(program);
     process.setArguments(arguments);
@@ -88,17 +178,24 @@ ProcessOutcome runBounded(const QString& program, const QStringList& arguments,
     process.setChildProcessModifier([] { ::setsid(); });
 #endif
 
+    qCDebug(lcOffice).noquote() << "running" << program << arguments.join(u' ');
     process.start();
     if (!process.waitForStarted()) {
         outcome.kind = ProcessOutcome::Kind::FailedToStart;
-        outcome.startError = process.errorString();
+        outcome.startError = describeProcessError(process.error());
+        logOutcome(program, arguments, outcome);
         return outcome;
     }
     const qint64 groupId = process.processId();
+    // Giving up the print from another thread ends the program and all it started; the
+    // wait below then sees it end.
+    const Cancellation::StopAction stopOnCancel([groupId] { killProcessGroup(groupId); });
 
     const QDeadlineTimer deadline(timeLimit);
     bool finished = false;
-    while (!finished && !deadline.hasExpired()) {
+    // A print given up is also seen here, where no process group can be killed from
+    // another thread (Windows): the program is then ended as at the time limit.
+    while (!finished && !deadline.hasExpired() && !Cancellation::currentCancelled()) {
         const qint64 left = deadline.remainingTime();
         finished = process.waitForFinished(static_cast<int>(qMin<qint64>(left, 200)));
         outcome.output += process.readAll();
@@ -126,6 +223,7 @@ ProcessOutcome runBounded(const QString& program, const QStringList& arguments,
     while (processGroupAlive(groupId) && !cleanup.hasExpired()) {
         QThread::msleep(20);
     }
+    logOutcome(program, arguments, outcome);
     return outcome;
 }
 

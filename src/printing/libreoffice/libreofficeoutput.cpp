@@ -1,6 +1,11 @@
 #include "printing/libreoffice/libreofficeoutput.h"
 
+#include "common/cancellation.h"
+#include "common/fileerror.h"
+#include "common/platform.h"
 #include "printing/libreoffice/boundedprocess.h"
+#include "printing/libreoffice/previewprofile.h"
+#include "printing/office/logging.h"
 
 #include <QDir>
 #include <QFile>
@@ -11,6 +16,7 @@
 #include <QUrl>
 
 #include <algorithm>
+#include <cerrno>
 #include <utility>
 
 using namespace Qt::Literals::StringLiterals;
@@ -92,9 +98,8 @@ LibreOfficeOutput::LibreOfficeOutput(Settings settings)
     : m_settings(std::move(settings)) {}
 
 QString LibreOfficeOutput::missingMessage() {
-    return u"Для печати и просмотра бланков нужен LibreOffice, но он не найден. Установите "
-           u"пакеты libreoffice-writer и libreoffice-calc (например, командой "
-           u"«sudo apt install libreoffice-writer libreoffice-calc») и повторите."_s;
+    return u"Для печати и просмотра бланков нужен LibreOffice, но он не найден. "_s +
+           libreOfficeInstallAdvice();
 }
 
 QString LibreOfficeOutput::noPrinterMessage() {
@@ -153,10 +158,21 @@ Status LibreOfficeOutput::print(const QString& path) {
     if (Status printer = checkDefaultPrinter(); !printer) {
         return printer;
     }
+    if (Cancellation::currentCancelled()) {
+        return Error{WarmOffice::cancelledMessage()};
+    }
+    if (m_settings.warm) {
+        if (std::optional<Status> printed =
+                m_settings.warm->print(office, m_settings.environment, file.absoluteFilePath())) {
+            return std::move(*printed);
+        }
+    }
     const QTemporaryDir profile(QDir::temp().filePath(u"kvitor-office-XXXXXX"_s));
+    const int systemError = errno;
     if (!profile.isValid()) {
-        return Error{
-            u"Не удалось создать временную папку для LibreOffice: %1"_s.arg(profile.errorString())};
+        return Error{u"Не удалось создать временную папку для LibreOffice: %1"_s.arg(
+            describeFileFailure({.systemError = systemError,
+                                 .readOnlyVolume = onReadOnlyVolume(QDir::tempPath())}))};
     }
     const ProcessOutcome outcome = runBounded(office,
                                               {profileArgument(profile.path()), u"--headless"_s,
@@ -168,6 +184,15 @@ Status LibreOfficeOutput::print(const QString& path) {
         return Error{failure};
     }
     return {};
+}
+
+void LibreOfficeOutput::prewarm() {
+    if (!m_settings.warm) {
+        return;
+    }
+    if (const QString office = findLibreOffice(); !office.isEmpty()) {
+        m_settings.warm->prewarm(office, m_settings.environment);
+    }
 }
 
 Result<qint64> LibreOfficeOutput::startPreview(const QString& path) {
@@ -191,11 +216,23 @@ Result<qint64> LibreOfficeOutput::startPreview(const QString& path) {
     // The window outlives this call, so its profile stays in the private folder until
     // PrivateFolder::removeStale() finds it unused.
     QTemporaryDir profile(QDir(m_settings.folder.profiles()).filePath(u"preview-XXXXXX"_s));
+    const int systemError = errno;
     if (!profile.isValid()) {
-        return Error{u"Не удалось создать папку для LibreOffice: %1"_s.arg(profile.errorString())};
+        return Error{u"Не удалось создать папку для LibreOffice: %1"_s.arg(describeFileFailure(
+            {.systemError = systemError,
+             .readOnlyVolume = onReadOnlyVolume(m_settings.folder.profiles())}))};
     }
     profile.setAutoRemove(false);
+    // Prepared settings: no first-start infobar, no tip of the day, no recovery.
+    if (Status prepared = writePreviewProfile(profile.path(), office); !prepared) {
+        QDir(profile.path()).removeRecursively();
+        return Error{prepared.error()};
+    }
 
+    if (Cancellation::currentCancelled()) {
+        QDir(profile.path()).removeRecursively();
+        return Error{u"Просмотр отменён."_s};
+    }
     QProcess process;
     process.setProgram(office);
     process.setArguments(
@@ -204,11 +241,14 @@ Result<qint64> LibreOfficeOutput::startPreview(const QString& path) {
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
+    qCDebug(lcOffice).noquote() << "starting the preview" << office << process.arguments().join(u' ');
     qint64 pid = 0;
     if (!process.startDetached(&pid)) {
+        qCWarning(lcOffice).noquote() << "the preview" << office
+                                      << "did not start:" << process.errorString();
         QDir(profile.path()).removeRecursively();
-        return Error{
-            u"Не удалось запустить LibreOffice для просмотра (%1)."_s.arg(process.errorString())};
+        return Error{u"Не удалось запустить LibreOffice для просмотра (%1)."_s.arg(
+            describeProcessError(process.error()))};
     }
     return pid;
 }

@@ -1,11 +1,13 @@
 #pragma once
 
-#include "printing/documentoutput.h"
+#include "printing/office/documentoutput.h"
 #include "printing/libreoffice/privatefolder.h"
+#include "printing/libreoffice/warmoffice.h"
 
 #include <QProcessEnvironment>
 
 #include <chrono>
+#include <memory>
 
 namespace kvitor {
 
@@ -22,14 +24,21 @@ public:
         std::chrono::milliseconds timeLimit = std::chrono::seconds(60);
         // Holds the profiles of preview windows, which outlive the call.
         PrivateFolder folder = PrivateFolder::ofUser();
+        // The office kept running between prints; without one, every print starts a
+        // LibreOffice of its own.
+        std::shared_ptr<WarmOffice> warm;
     };
 
     LibreOfficeOutput();
     explicit LibreOfficeOutput(Settings settings);
 
-    // `soffice --headless -p path` on the default printer, once lpstat has confirmed that
-    // there is one; returns after LibreOffice has handed the job to CUPS.
+    // Prints on the default printer, once lpstat has confirmed that there is one: through
+    // the warm office where there is one and UNO works, else `soffice --headless -p path`.
+    // Returns after LibreOffice has handed the job to CUPS.
     Status print(const QString& path) override;
+    // Starts the warm office in the background, so that the first print finds it ready;
+    // returns at once. Nothing happens without a warm office or without LibreOffice.
+    void prewarm();
     // Opens the file read-only in a LibreOffice window and returns at once.
     Status show(const QString& path) override;
     // `soffice --headless --convert-to extension`; the copy lands in outDir under the

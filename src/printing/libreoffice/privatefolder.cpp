@@ -4,7 +4,6 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QStandardPaths>
-#include <QTemporaryFile>
 
 #include <utility>
 
@@ -105,19 +104,6 @@ Status PrivateFolder::create() const {
         }
     }
     return {};
-}
-
-Result<QString> PrivateFolder::newFilledCopy(const QString& extension) const {
-    if (Status made = create(); !made) {
-        return Error{made.error()};
-    }
-    QTemporaryFile file(QDir(filledCopies()).filePath(u"kvitor-XXXXXX."_s + extension));
-    file.setAutoRemove(false);
-    if (!file.open()) {
-        return Error{u"Не удалось создать файл для заполненного бланка в папке %1: %2"_s.arg(
-            QDir::toNativeSeparators(filledCopies()), file.errorString())};
-    }
-    return QFileInfo(file.fileName()).absoluteFilePath();
 }
 
 void PrivateFolder::removeStale(const QDateTime& now, std::chrono::seconds maxAge) const {

@@ -30,13 +30,11 @@ public:
     // message when it cannot.
     Status create() const;
 
-    // Creates a new, empty file for a filled copy ("kvitor-XXXXXX.<extension>", mode 0600)
-    // and gives its path.
-    Result<QString> newFilledCopy(const QString& extension) const;
-
-    // Removes the filled copies and preview profiles last changed more than maxAge before
-    // `now`, except those that a running process names on its command line: a preview may
-    // still show them. Failures are ignored; what stays is tried again next time.
+    // The one cleanup of the folder, made as the program starts: removes the filled copies
+    // (the built-in engine's private folders) and preview profiles last changed more than
+    // maxAge before `now`, except those that a running process names on its command line,
+    // as a preview's LibreOffice names its copy and profile, however long it has been open.
+    // Failures are ignored; what stays is tried again next time.
     void removeStale(const QDateTime& now,
                      std::chrono::seconds maxAge = std::chrono::hours(24)) const;
 

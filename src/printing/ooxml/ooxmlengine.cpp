@@ -1,14 +1,17 @@
 #include "printing/ooxml/ooxmlengine.h"
 
+#include "common/fileerror.h"
+#include "printing/office/logging.h"
 #include "printing/ooxml/package.h"
 #include "printing/ooxml/worddocument.h"
 #include "printing/ooxml/workbook.h"
 
-#include <QDateTime>
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 #include <QTemporaryDir>
+
+#include <cerrno>
 
 namespace kvitor {
 
@@ -16,11 +19,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr qint64 kMaxTemplateBytes = 16LL * 1024 * 1024; // as PackageLimits::maxArchiveBytes
-const QString kPrivatePrefix = u"kvitor-"_s;
-
-// Private folders left behind by a preview older than this are removed.
-constexpr qint64 kStaleSeconds = 24 * 60 * 60;
+constexpr qint64 maxTemplateBytes = ooxml::PackageLimits{}.maxArchiveBytes;
+const QString privatePrefix = u"kvitor-"_s;
 
 QString notRunningMessage() {
     return u"Приложение уже завершено."_s;
@@ -31,20 +31,25 @@ Result<QString> makePrivateDir(const QString& workDir) {
     if (!QDir().mkpath(workDir))
         return Error{
             u"Не удалось создать рабочую папку «%1»."_s.arg(QDir::toNativeSeparators(workDir))};
-    QTemporaryDir dir(QDir(workDir).filePath(kPrivatePrefix + u"XXXXXX"_s));
+    QTemporaryDir dir(QDir(workDir).filePath(privatePrefix + u"XXXXXX"_s));
+    const int systemError = errno;
     if (!dir.isValid())
-        return Error{u"Не удалось создать временную папку в «%1»: %2"_s.arg(
-            QDir::toNativeSeparators(workDir), dir.errorString())};
+        return Error{u"Не удалось создать временную папку в «%1»: %2."_s.arg(
+            QDir::toNativeSeparators(workDir),
+            describeFileFailure(
+                {.systemError = systemError, .readOnlyVolume = onReadOnlyVolume(workDir)}))};
     dir.setAutoRemove(false);
     return dir.path();
 }
 
 // Reads a template into a package: an OOXML file as it is, an old binary one after
-// converting it into `privateDir`. `kind` names the expected document for messages.
+// converting it into `privateDir`. `extension` ("docx", "xlsx") is the content expected
+// and the kind of copy a conversion makes.
 Result<ooxml::Package> readTemplate(const QString& path, const QString& privateDir,
                                     const QString& extension, DocumentOutput& output) {
     const QString shown = QDir::toNativeSeparators(path);
     auto failure = [&](const QString& reason) {
+        qCWarning(lcOffice).noquote() << "template" << shown << "refused:" << reason;
         return Error{u"Не удалось открыть шаблон «%1»: %2."_s.arg(shown, reason)};
     };
 
@@ -53,14 +58,14 @@ Result<ooxml::Package> readTemplate(const QString& path, const QString& privateD
         if (!in.exists())
             return failure(u"файла нет"_s);
         if (!in.open(QIODevice::ReadOnly))
-            return failure(in.errorString());
-        if (in.size() > kMaxTemplateBytes)
-            return failure(u"файл больше %1 МБ"_s.arg(kMaxTemplateBytes / (1024 * 1024)));
-        QByteArray bytes = in.read(kMaxTemplateBytes + 1);
+            return failure(describeFileFailure(fileFailureAt(file, errno, &in)));
+        if (in.size() > maxTemplateBytes)
+            return failure(u"файл больше %1 МБ"_s.arg(maxTemplateBytes / (1024 * 1024)));
+        QByteArray bytes = in.read(maxTemplateBytes + 1);
         if (in.error() != QFileDevice::NoError)
-            return failure(in.errorString());
-        if (bytes.size() > kMaxTemplateBytes)
-            return failure(u"файл больше %1 МБ"_s.arg(kMaxTemplateBytes / (1024 * 1024)));
+            return failure(describeFileFailure(fileFailureAt(file, errno, &in)));
+        if (bytes.size() > maxTemplateBytes)
+            return failure(u"файл больше %1 МБ"_s.arg(maxTemplateBytes / (1024 * 1024)));
         return bytes;
     };
 
@@ -96,23 +101,55 @@ QString copyNameFor(const QString& templatePath, const QString& extension) {
     return base + u'.' + extension;
 }
 
+// The failure of a template whose parts turned out damaged only while it was being filled.
+Error damagedTemplate(const QString& reason) {
+    return Error{u"Шаблон повреждён: %1."_s.arg(reason)};
+}
+
+// The failure of a template that was read but could not be taken as a document.
+Error unreadableTemplate(const QString& path, const QString& reason) {
+    qCWarning(lcOffice).noquote() << "template" << QDir::toNativeSeparators(path)
+                                  << "refused:" << reason;
+    return Error{
+        u"Не удалось открыть шаблон «%1»: %2."_s.arg(QDir::toNativeSeparators(path), reason)};
+}
+
 } // namespace
 
-namespace ooxml {
-
-ApplicationState::ApplicationState(DocumentOutput& output, QString workDir,
+OoxmlApplication::OoxmlApplication(Kind kind, DocumentOutput& output, QString workDir,
                                    std::shared_ptr<FilledCopyLog> log)
-    : m_output(output)
+    : m_kind(kind)
+    , m_output(output)
     , m_workDir(std::move(workDir))
     , m_log(std::move(log)) {}
 
-Status ApplicationState::ensureRunning() const {
+OoxmlApplication::~OoxmlApplication() = default;
+
+Status OoxmlApplication::ensureRunning() const {
     if (m_quit)
         return Error{notRunningMessage()};
     return {};
 }
 
-Result<Package> ApplicationState::readTemplate(const QString& path, const QString& extension) {
+Status OoxmlApplication::ensureOpen(Kind kind) const {
+    if (Status running = ensureRunning(); !running)
+        return running;
+    if (kind == Kind::WordProcessor && !m_document)
+        return Error{u"Документ не открыт."_s};
+    if (kind == Kind::Spreadsheet && !m_workbook)
+        return Error{u"Книга не открыта."_s};
+    return {};
+}
+
+Status OoxmlApplication::open(Kind kind, const QString& path) {
+    if (Status running = ensureRunning(); !running)
+        return running;
+    const bool word = kind == Kind::WordProcessor;
+    if (kind != m_kind)
+        return Error{word ? u"Электронная таблица не открывает документы."_s
+                          : u"Текстовый процессор не открывает книги."_s};
+    if (fileOpen())
+        return Error{word ? u"Документ уже открыт."_s : u"Книга уже открыта."_s};
     if (m_privateDir.isEmpty()) {
         Result<QString> dir = makePrivateDir(m_workDir);
         if (!dir)
@@ -121,245 +158,150 @@ Result<Package> ApplicationState::readTemplate(const QString& path, const QStrin
         if (m_log)
             m_log->privateDirs.append(m_privateDir);
     }
-    Result<Package> package = kvitor::readTemplate(path, m_privateDir, extension, m_output);
-    if (package)
-        m_copyName = copyNameFor(path, extension);
-    return package;
-}
-
-QString ApplicationState::copyPath() const {
-    return QDir(m_privateDir).filePath(m_copyName);
-}
-
-void ApplicationState::copyWritten(const QString& path) {
-    m_lastCopy = path;
-    if (m_log)
-        m_log->lastPath = path;
-}
-
-Status ApplicationState::show(const QString& copy) {
-    Status shown = m_output.show(copy);
-    if (shown && m_log)
-        m_log->keptDirs.append(m_privateDir);
-    return shown;
-}
-
-} // namespace ooxml
-
-namespace {
-
-// The failure of a template that was read but could not be taken as a document.
-Error unreadableTemplate(const QString& path, const QString& reason) {
-    return Error{
-        u"Не удалось открыть шаблон «%1»: %2."_s.arg(QDir::toNativeSeparators(path), reason)};
-}
-
-} // namespace
-
-OoxmlWordProcessor::OoxmlWordProcessor(DocumentOutput& output, QString workDir,
-                                       std::shared_ptr<FilledCopyLog> log)
-    : m_state(output, std::move(workDir), std::move(log)) {}
-
-OoxmlWordProcessor::~OoxmlWordProcessor() = default;
-
-Status OoxmlWordProcessor::ensureDocument() const {
-    if (Status running = m_state.ensureRunning(); !running)
-        return running;
-    if (!m_document)
-        return Error{u"Документ не открыт."_s};
-    return {};
-}
-
-Status OoxmlWordProcessor::openDocument(const QString& path) {
-    if (Status running = m_state.ensureRunning(); !running)
-        return running;
-    if (m_document)
-        return Error{u"Документ уже открыт."_s};
-    Result<ooxml::Package> package = m_state.readTemplate(path, u"docx"_s);
+    const QString extension = word ? u"docx"_s : u"xlsx"_s;
+    Result<ooxml::Package> package = readTemplate(path, m_privateDir, extension, m_output);
     if (!package)
         return Error{package.error()};
-    Result<std::unique_ptr<ooxml::WordDocument>> document =
-        ooxml::WordDocument::load(std::move(package).value());
-    if (!document)
-        return unreadableTemplate(path, document.error());
-    m_document = std::move(document).value();
+    m_copyName = copyNameFor(path, extension);
+    if (word) {
+        Result<std::unique_ptr<ooxml::WordDocument>> document =
+            ooxml::WordDocument::load(std::move(package).value());
+        if (!document)
+            return unreadableTemplate(path, document.error());
+        m_document = std::move(document).value();
+    } else {
+        Result<std::unique_ptr<ooxml::Workbook>> workbook =
+            ooxml::Workbook::load(std::move(package).value());
+        if (!workbook)
+            return unreadableTemplate(path, workbook.error());
+        m_workbook = std::move(workbook).value();
+    }
     return {};
 }
 
-Status OoxmlWordProcessor::setVisible(bool visible) {
-    if (Status running = m_state.ensureRunning(); !running)
+Status OoxmlApplication::openDocument(const QString& path) {
+    return open(Kind::WordProcessor, path);
+}
+
+Status OoxmlApplication::openWorkbook(const QString& path) {
+    return open(Kind::Spreadsheet, path);
+}
+
+Status OoxmlApplication::setVisible(bool visible) {
+    if (Status running = ensureRunning(); !running)
         return running;
-    m_state.setVisible(visible);
+    m_visible = visible;
     return {};
 }
 
-Status OoxmlWordProcessor::setCellText(int table, int row, int column, const QString& text) {
-    if (Status open = ensureDocument(); !open)
+Status OoxmlApplication::setCellText(int table, int row, int column, const QString& text) {
+    if (Status open = ensureOpen(Kind::WordProcessor); !open)
         return open;
     return m_document->setCellText(table, row, column, text);
 }
 
-Result<PictureOutcome> OoxmlWordProcessor::insertPicture(const QString& bookmark,
-                                                         const Picture& picture) {
-    if (Status open = ensureDocument(); !open)
-        return Error{open.error()};
-    return m_document->insertPicture(bookmark, picture);
-}
-
-Result<QString> OoxmlWordProcessor::writeFilledCopy() {
-    const QString path = m_state.copyPath();
-    if (Status written = m_document->save(path); !written)
-        return Error{written.error()};
-    m_state.copyWritten(path);
-    return path;
-}
-
-Status OoxmlWordProcessor::printOut() {
-    if (Status open = ensureDocument(); !open)
-        return open;
-    Result<QString> copy = writeFilledCopy();
-    if (!copy)
-        return Error{copy.error()};
-    return m_state.print(copy.value());
-}
-
-Status OoxmlWordProcessor::closeDocument() {
-    if (Status open = ensureDocument(); !open)
-        return open;
-    m_document.reset();
-    return {};
-}
-
-Status OoxmlWordProcessor::quit() {
-    if (Status running = m_state.ensureRunning(); !running)
-        return running;
-    m_document.reset();
-    m_state.end();
-    return {};
-}
-
-Status OoxmlWordProcessor::release() {
-    Status result;
-    if (m_state.previewOnRelease(m_document != nullptr)) {
-        Result<QString> copy = writeFilledCopy();
-        result = copy ? m_state.show(copy.value()) : Status(Error{copy.error()});
-    }
-    m_document.reset();
-    m_state.end();
-    return result;
-}
-
-QString OoxmlWordProcessor::lastFilledCopy() const {
-    return m_state.lastCopy();
-}
-
-OoxmlSpreadsheet::OoxmlSpreadsheet(DocumentOutput& output, QString workDir,
-                                   std::shared_ptr<FilledCopyLog> log)
-    : m_state(output, std::move(workDir), std::move(log)) {}
-
-OoxmlSpreadsheet::~OoxmlSpreadsheet() = default;
-
-Status OoxmlSpreadsheet::ensureWorkbook() const {
-    if (Status running = m_state.ensureRunning(); !running)
-        return running;
-    if (!m_workbook)
-        return Error{u"Книга не открыта."_s};
-    return {};
-}
-
-Status OoxmlSpreadsheet::openWorkbook(const QString& path) {
-    if (Status running = m_state.ensureRunning(); !running)
-        return running;
-    if (m_workbook)
-        return Error{u"Книга уже открыта."_s};
-    Result<ooxml::Package> package = m_state.readTemplate(path, u"xlsx"_s);
-    if (!package)
-        return Error{package.error()};
-    Result<std::unique_ptr<ooxml::Workbook>> workbook =
-        ooxml::Workbook::load(std::move(package).value());
-    if (!workbook)
-        return unreadableTemplate(path, workbook.error());
-    m_workbook = std::move(workbook).value();
-    return {};
-}
-
-Status OoxmlSpreadsheet::setVisible(bool visible) {
-    if (Status running = m_state.ensureRunning(); !running)
-        return running;
-    m_state.setVisible(visible);
-    return {};
-}
-
-Status OoxmlSpreadsheet::activateWorksheet(const QString& name) {
-    if (Status open = ensureWorkbook(); !open)
+Status OoxmlApplication::activateWorksheet(const QString& name) {
+    if (Status open = ensureOpen(Kind::Spreadsheet); !open)
         return open;
     return m_workbook->activate(name);
 }
 
-Result<QString> OoxmlSpreadsheet::range(const QString& address) {
-    if (Status open = ensureWorkbook(); !open)
+Result<QString> OoxmlApplication::range(const QString& address) {
+    if (Status open = ensureOpen(Kind::Spreadsheet); !open)
         return Error{open.error()};
     return m_workbook->cellText(address);
 }
 
-Status OoxmlSpreadsheet::setRange(const QString& address, const QString& text) {
-    if (Status open = ensureWorkbook(); !open)
+Status OoxmlApplication::setRange(const QString& address, const QString& text) {
+    if (Status open = ensureOpen(Kind::Spreadsheet); !open)
         return open;
     return m_workbook->setCellText(address, text);
 }
 
-Result<PictureOutcome> OoxmlSpreadsheet::insertPicture(const QString& name,
+Result<PictureOutcome> OoxmlApplication::insertPicture(const QString& mark,
                                                        const Picture& picture) {
-    if (Status open = ensureWorkbook(); !open)
+    if (Status open = ensureOpen(m_kind); !open)
         return Error{open.error()};
-    return m_workbook->insertPicture(name, picture);
+    Result<PictureOutcome> placed = m_document ? m_document->insertPicture(mark, picture)
+                                               : m_workbook->insertPicture(mark, picture);
+    if (!placed)
+        return damagedTemplate(placed.error());
+    return placed;
 }
 
-Result<QString> OoxmlSpreadsheet::writeFilledCopy(bool onlyActiveSheet) {
-    const QString path = m_state.copyPath();
-    if (Status written = m_workbook->save(path, onlyActiveSheet); !written)
+Result<QString> OoxmlApplication::writeFilledCopy(bool forPrinting) {
+    const QString path = QDir(m_privateDir).filePath(m_copyName);
+    const Status written =
+        m_document ? m_document->save(path) : m_workbook->save(path, forPrinting);
+    if (!written)
         return Error{written.error()};
-    m_state.copyWritten(path);
     return path;
 }
 
-Status OoxmlSpreadsheet::printOut() {
-    if (Status open = ensureWorkbook(); !open)
+Status OoxmlApplication::printOut() {
+    if (Status open = ensureOpen(m_kind); !open)
         return open;
     Result<QString> copy = writeFilledCopy(true);
     if (!copy)
         return Error{copy.error()};
-    return m_state.print(copy.value());
+    Status printed = m_output.print(copy.value());
+    if (printed)
+        m_printed = true;
+    return printed;
 }
 
-Status OoxmlSpreadsheet::closeWorkbook() {
-    if (Status open = ensureWorkbook(); !open)
+void OoxmlApplication::closeFile() {
+    m_document.reset();
+    m_workbook.reset();
+}
+
+Status OoxmlApplication::closeDocument() {
+    if (Status open = ensureOpen(Kind::WordProcessor); !open)
         return open;
-    m_workbook.reset();
+    closeFile();
     return {};
 }
 
-Status OoxmlSpreadsheet::quit() {
-    if (Status running = m_state.ensureRunning(); !running)
+Status OoxmlApplication::closeWorkbook() {
+    if (Status open = ensureOpen(Kind::Spreadsheet); !open)
+        return open;
+    closeFile();
+    return {};
+}
+
+Status OoxmlApplication::quit() {
+    if (Status running = ensureRunning(); !running)
         return running;
-    m_workbook.reset();
-    m_state.end();
+    closeFile();
+    end();
     return {};
 }
 
-Status OoxmlSpreadsheet::release() {
+Status OoxmlApplication::release() {
     Status result;
-    if (m_state.previewOnRelease(m_workbook != nullptr)) {
+    if (!m_quit && m_visible && fileOpen()) {
         Result<QString> copy = writeFilledCopy(false);
-        result = copy ? m_state.show(copy.value()) : Status(Error{copy.error()});
+        result = copy ? m_output.show(copy.value()) : Status(Error{copy.error()});
+        // The copy's folder stays while the user looks at it.
+        if (result) {
+            m_shown = true;
+            if (m_log)
+                m_log->keptDirs.append(m_privateDir);
+        }
     }
-    m_workbook.reset();
-    m_state.end();
+    closeFile();
+    end();
     return result;
 }
 
-QString OoxmlSpreadsheet::lastFilledCopy() const {
-    return m_state.lastCopy();
+void OoxmlApplication::end() {
+    m_quit = true;
+    if (m_privateDir.isEmpty() || m_printed || m_shown)
+        return;
+    QDir(m_privateDir).removeRecursively();
+    if (m_log)
+        m_log->privateDirs.removeAll(m_privateDir);
+    m_privateDir.clear();
 }
 
 FilledCopyLog::~FilledCopyLog() {
@@ -372,29 +314,37 @@ FilledCopyLog::~FilledCopyLog() {
 OoxmlEngine::OoxmlEngine(DocumentOutput& output, QString workDir)
     : m_output(output)
     , m_workDir(std::move(workDir))
-    , m_log(std::make_shared<FilledCopyLog>()) {
-    // Copies shown for a preview stay while the user looks at them; a day later they go.
-    const QDateTime now = QDateTime::currentDateTimeUtc();
-    const QFileInfoList old =
-        QDir(m_workDir).entryInfoList({kPrivatePrefix + u'*'}, QDir::Dirs | QDir::NoDotAndDotDot);
-    for (const QFileInfo& info : old) {
-        if (info.lastModified().toUTC().secsTo(now) > kStaleSeconds)
-            QDir(info.absoluteFilePath()).removeRecursively();
-    }
-}
+    , m_log(std::make_shared<FilledCopyLog>()) {}
 
 Result<std::unique_ptr<WordProcessor>> OoxmlEngine::createWordProcessor() {
-    return std::unique_ptr<WordProcessor>(
-        std::make_unique<OoxmlWordProcessor>(m_output, m_workDir, m_log));
+    return std::unique_ptr<WordProcessor>(std::make_unique<OoxmlApplication>(
+        OoxmlApplication::Kind::WordProcessor, m_output, m_workDir, m_log));
 }
 
 Result<std::unique_ptr<Spreadsheet>> OoxmlEngine::createSpreadsheet() {
-    return std::unique_ptr<Spreadsheet>(
-        std::make_unique<OoxmlSpreadsheet>(m_output, m_workDir, m_log));
+    return std::unique_ptr<Spreadsheet>(std::make_unique<OoxmlApplication>(
+        OoxmlApplication::Kind::Spreadsheet, m_output, m_workDir, m_log));
 }
 
-QString OoxmlEngine::lastFilledCopy() const {
-    return m_log->lastPath;
+std::optional<TemplateRows> OoxmlEngine::readWordTemplateRows(const QString& path,
+                                                              const QList<int>& rows) {
+    QFile in(path);
+    if (!in.open(QIODevice::ReadOnly) || in.size() > maxTemplateBytes)
+        return std::nullopt;
+    const QByteArray bytes = in.read(maxTemplateBytes);
+    if (!ooxml::looksLikeZip(bytes))
+        return std::nullopt;
+    Result<ooxml::Package> package = ooxml::Package::fromBytes(bytes);
+    if (!package)
+        return std::nullopt;
+    Result<std::unique_ptr<ooxml::WordDocument>> document =
+        ooxml::WordDocument::load(std::move(package).value());
+    if (!document)
+        return std::nullopt;
+    TemplateRows read;
+    for (const int row : rows)
+        read[row] = document.value()->rowCells(1, row);
+    return read;
 }
 
 } // namespace kvitor

@@ -11,6 +11,11 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
+// zlib's default level, as office applications write their parts: it takes a filled word
+// copy about 40 % less time than libzip's default, the best compression, and gives a file
+// about a tenth larger.
+constexpr zip_uint32_t compressionLevel = 6;
+
 QString zipErrorText(zip_error_t* error) {
     return QString::fromUtf8(zip_error_strerror(error));
 }
@@ -101,9 +106,16 @@ Result<Package> Package::fromBytes(const QByteArray& bytes, const PackageLimits&
         }
         content.resize(static_cast<qsizetype>(got));
         total += got;
+        // Parts compressed any other way are compressed anew, as office applications
+        // read deflated and uncompressed parts only.
+        const bool copyable =
+            (stat.valid & ZIP_STAT_COMP_METHOD) &&
+            (stat.comp_method == ZIP_CM_DEFLATE || stat.comp_method == ZIP_CM_STORE);
         package.m_parts.emplace_back(std::move(name), std::move(content));
+        package.m_storedIndex.push_back(copyable ? i : -1);
     }
     zip_discard(archive);
+    package.m_archive = bytes;
     return package;
 }
 
@@ -119,18 +131,33 @@ const QByteArray* Package::part(const std::string& name) const {
     return nullptr;
 }
 
+bool Package::copiedAsStored(const std::string& name) const {
+    for (size_t i = 0; i < m_parts.size(); ++i) {
+        if (m_parts[i].first == name)
+            return m_storedIndex[i] >= 0;
+    }
+    return false;
+}
+
 void Package::setPart(const std::string& name, QByteArray bytes) {
-    for (auto& [partName, content] : m_parts) {
-        if (partName == name) {
-            content = std::move(bytes);
+    for (size_t i = 0; i < m_parts.size(); ++i) {
+        if (m_parts[i].first == name) {
+            m_parts[i].second = std::move(bytes);
+            m_storedIndex[i] = -1;
             return;
         }
     }
     m_parts.emplace_back(name, std::move(bytes));
+    m_storedIndex.push_back(-1);
 }
 
 void Package::removePart(const std::string& name) {
-    std::erase_if(m_parts, [&](const auto& entry) { return entry.first == name; });
+    for (size_t i = m_parts.size(); i-- > 0;) {
+        if (m_parts[i].first == name) {
+            m_parts.erase(m_parts.begin() + static_cast<std::ptrdiff_t>(i));
+            m_storedIndex.erase(m_storedIndex.begin() + static_cast<std::ptrdiff_t>(i));
+        }
+    }
 }
 
 Status Package::writeTo(const QString& path) const {
@@ -143,25 +170,61 @@ Status Package::writeTo(const QString& path) const {
         zip_error_init_with_code(&error, code);
         const QString text = zipErrorText(&error);
         zip_error_fini(&error);
-        return Error{u"Не удалось создать файл «%1»: %2"_s.arg(path, text)};
+        return Error{u"Не удалось создать файл «%1»: %2."_s.arg(path, text)};
     }
-    for (const auto& [name, bytes] : m_parts) {
-        zip_source_t* source = zip_source_buffer(archive, bytes.constData(),
-                                                 static_cast<zip_uint64_t>(bytes.size()), 0);
-        if (!source || zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8) < 0) {
+    // The archive read stays open until the new one is written: its parts are copied
+    // from it on closing.
+    zip_t* original = nullptr;
+    auto discardAll = [&] {
+        zip_discard(archive);
+        if (original)
+            zip_discard(original);
+    };
+    if (std::any_of(m_storedIndex.begin(), m_storedIndex.end(), [](qint64 i) { return i >= 0; })) {
+        zip_error_t error;
+        zip_error_init(&error);
+        zip_source_t* source = zip_source_buffer_create(
+            m_archive.constData(), static_cast<zip_uint64_t>(m_archive.size()), 0, &error);
+        original = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
+        if (!original) {
             if (source)
                 zip_source_free(source);
+            const QString text = zipErrorText(&error);
+            zip_error_fini(&error);
+            discardAll();
+            return Error{u"Не удалось записать файл «%1»: %2."_s.arg(path, text)};
+        }
+        zip_error_fini(&error);
+    }
+    for (size_t i = 0; i < m_parts.size(); ++i) {
+        const auto& [name, bytes] = m_parts[i];
+        const qint64 stored = m_storedIndex[i];
+        // start 0 and length -1: the whole part, copied without inflating it.
+        zip_source_t* source =
+            stored >= 0
+                ? zip_source_zip(archive, original, static_cast<zip_uint64_t>(stored), 0, 0, -1)
+                : zip_source_buffer(archive, bytes.constData(),
+                                    static_cast<zip_uint64_t>(bytes.size()), 0);
+        const zip_int64_t added =
+            source ? zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8) : -1;
+        if (added < 0 ||
+            (stored < 0 && zip_set_file_compression(archive, static_cast<zip_uint64_t>(added),
+                                                    ZIP_CM_DEFLATE, compressionLevel) != 0)) {
+            if (source && added < 0)
+                zip_source_free(source);
             const QString text = QString::fromUtf8(zip_strerror(archive));
-            zip_discard(archive);
-            return Error{u"Не удалось записать файл «%1»: %2"_s.arg(path, text)};
+            discardAll();
+            return Error{u"Не удалось записать файл «%1»: %2."_s.arg(path, text)};
         }
     }
     if (zip_close(archive) != 0) {
         const QString text = QString::fromUtf8(zip_strerror(archive));
-        zip_discard(archive);
+        discardAll();
         QFile::remove(path);
-        return Error{u"Не удалось записать файл «%1»: %2"_s.arg(path, text)};
+        return Error{u"Не удалось записать файл «%1»: %2."_s.arg(path, text)};
     }
+    if (original)
+        zip_discard(original);
     return {};
 }
 

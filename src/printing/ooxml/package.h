@@ -20,11 +20,20 @@ struct PackageLimits {
     qint64 maxParts = 10000;
 };
 
-// An OOXML package (a ZIP archive) held in memory, part by part, in archive order.
+// Messages: the units of the built-in engine (package, xml, packageparts, worddocument,
+// workbook) give two kinds of failure text, in Russian. A reason is a sentence fragment,
+// lowercase and without the final period ("архив ZIP повреждён (…)"), that the engine
+// completes: "Не удалось открыть шаблон «…»: <reason>." on opening, "Шаблон повреждён:
+// <reason>." when a picture is placed. A sentence is shown as it is. Each function below
+// says which it gives; OoxmlApplication hands only sentences on.
+
+// An OOXML package (a ZIP archive) held in memory, part by part, in archive order. It keeps
+// the archive it was read from, so that writing it copies every part left unchanged as it
+// is stored there, without inflating and compressing it again.
 class Package {
 public:
     // Reads every part of the archive in `bytes`. A damaged archive, a part larger than the
-    // limits or a part that does not inflate fails with the reason (in Russian).
+    // limits or a part that does not inflate fails with a reason.
     static Result<Package> fromBytes(const QByteArray& bytes, const PackageLimits& limits = {});
 
     bool contains(const std::string& name) const;
@@ -34,13 +43,20 @@ public:
     void setPart(const std::string& name, QByteArray bytes);
     void removePart(const std::string& name);
     const std::vector<std::pair<std::string, QByteArray>>& parts() const { return m_parts; }
+    // Whether writing copies the part from the archive read, still compressed: it was
+    // neither replaced nor added since, and is stored there deflated or uncompressed.
+    bool copiedAsStored(const std::string& name) const;
 
-    // Writes the package as a new ZIP file at `path`, replacing any file there. On failure
-    // no file is left at `path`.
+    // Writes the package as a new ZIP file at `path`, replacing any file there: the parts
+    // copied as stored, the others compressed anew. On failure, a sentence, no file is left
+    // at `path`.
     Status writeTo(const QString& path) const;
 
 private:
     std::vector<std::pair<std::string, QByteArray>> m_parts;
+    // For every part, its index in m_archive when it is copied as stored, otherwise -1.
+    std::vector<qint64> m_storedIndex;
+    QByteArray m_archive;
 };
 
 // Whether the bytes start as a ZIP archive does.

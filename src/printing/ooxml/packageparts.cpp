@@ -1,10 +1,10 @@
 #include "printing/ooxml/packageparts.h"
 
+#include "printing/ooxml/namespaces.h"
 #include "printing/ooxml/xml.h"
 
 #include <QString>
 
-#include <cmath>
 #include <vector>
 
 namespace kvitor::ooxml {
@@ -13,11 +13,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr const char* kPackageRelationshipsNamespace =
-    "http://schemas.openxmlformats.org/package/2006/relationships";
-constexpr const char* kContentTypesNamespace =
-    "http://schemas.openxmlformats.org/package/2006/content-types";
-const std::string kContentTypesPart = "[Content_Types].xml";
+const std::string contentTypesPart = "[Content_Types].xml";
 
 std::vector<std::string> segmentsOf(const std::string& path) {
     std::vector<std::string> segments;
@@ -121,11 +117,10 @@ Result<std::string> addRelationship(Package& package, const std::string& fromPar
         declaration.append_attribute("encoding") = "UTF-8";
         declaration.append_attribute("standalone") = "yes";
         root = rels.append_child("Relationships");
-        root.append_attribute("xmlns") = kPackageRelationshipsNamespace;
+        root.append_attribute("xmlns") = packageRelationshipsNamespace;
     }
     // The name outlives the loops that iterate over the children called so.
-    const std::string relationshipName =
-        Names(root, kPackageRelationshipsNamespace)("Relationship");
+    const std::string relationshipName = Names(root, packageRelationshipsNamespace)("Relationship");
     std::string id;
     for (int n = 1; id.empty(); ++n) {
         const std::string candidate = "rIdKvitor" + std::to_string(n);
@@ -160,12 +155,12 @@ std::string relationshipTarget(const Package& package, const std::string& fromPa
 Status ensureDefaultContentType(Package& package, const std::string& extension,
                                 const char* contentType) {
     pugi::xml_document types;
-    if (Result<pugi::xml_document*> loaded = loadPart(package, kContentTypesPart, types); !loaded)
+    if (Result<pugi::xml_document*> loaded = loadPart(package, contentTypesPart, types); !loaded)
         return Error{loaded.error()};
     pugi::xml_node root = types.document_element();
     if (!root)
         return Error{u"в пакете нет перечня типов частей ([Content_Types].xml)"_s};
-    const std::string p = Names(root, kContentTypesNamespace)("");
+    const std::string p = Names(root, contentTypesNamespace)("");
     const std::string defaultName = p + "Default";
     for (const pugi::xml_node& entry : root.children(defaultName.c_str())) {
         if (lower(entry.attribute("Extension").value()) == lower(extension))
@@ -175,27 +170,55 @@ Status ensureDefaultContentType(Package& package, const std::string& extension,
     pugi::xml_node entry = root.prepend_child(defaultName.c_str());
     entry.append_attribute("Extension") = extension.c_str();
     entry.append_attribute("ContentType") = contentType;
-    package.setPart(kContentTypesPart, serializeXml(types));
+    package.setPart(contentTypesPart, serializeXml(types));
     return {};
 }
 
 Status addOverrideContentType(Package& package, const std::string& part, const char* contentType) {
     pugi::xml_document types;
-    if (Result<pugi::xml_document*> loaded = loadPart(package, kContentTypesPart, types); !loaded)
+    if (Result<pugi::xml_document*> loaded = loadPart(package, contentTypesPart, types); !loaded)
         return Error{loaded.error()};
     pugi::xml_node root = types.document_element();
     if (!root)
         return Error{u"в пакете нет перечня типов частей ([Content_Types].xml)"_s};
-    const std::string p = Names(root, kContentTypesNamespace)("");
+    const std::string p = Names(root, contentTypesNamespace)("");
     pugi::xml_node entry = root.append_child((p + "Override").c_str());
     entry.append_attribute("PartName") = ("/" + part).c_str();
     entry.append_attribute("ContentType") = contentType;
-    package.setPart(kContentTypesPart, serializeXml(types));
+    package.setPart(contentTypesPart, serializeXml(types));
     return {};
 }
 
-long long emuOf(double millimetres) {
-    return std::llround(millimetres * 36000.0);
+void dropPart(Package& package, const std::string& fromPart, const std::string& part) {
+    package.removePart(part);
+    const std::string relsPart = relationshipsOf(fromPart);
+    pugi::xml_document rels;
+    if (loadPart(package, relsPart, rels) && rels.document_element()) {
+        pugi::xml_node root = rels.document_element();
+        std::vector<pugi::xml_node> leading;
+        for (const pugi::xml_node& rel : root.children()) {
+            if (std::string_view(rel.attribute("TargetMode").value()) != "External" &&
+                resolveTarget(fromPart, rel.attribute("Target").value()) == part)
+                leading.push_back(rel);
+        }
+        for (const pugi::xml_node& rel : leading)
+            root.remove_child(rel);
+        if (!leading.empty())
+            package.setPart(relsPart, serializeXml(rels));
+    }
+    pugi::xml_document types;
+    if (loadPart(package, contentTypesPart, types) && types.document_element()) {
+        pugi::xml_node root = types.document_element();
+        const std::string overrideName = Names(root, contentTypesNamespace)("Override");
+        const std::string partName = '/' + part;
+        for (pugi::xml_node entry : root.children(overrideName.c_str())) {
+            if (partName == entry.attribute("PartName").value()) {
+                root.remove_child(entry);
+                package.setPart(contentTypesPart, serializeXml(types));
+                break;
+            }
+        }
+    }
 }
 
 } // namespace kvitor::ooxml

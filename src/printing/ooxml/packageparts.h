@@ -1,17 +1,14 @@
 #pragma once
 
 #include "common/result.h"
-#include "printing/office.h"
 #include "printing/ooxml/package.h"
 
 #include <string>
 
-// Part names, relationships and content types of a package, and the drawing markup of
-// a picture, shared by the word processor's and the spreadsheet's pictures.
+// Part names, relationships and content types of a package: what adding a part to a
+// document, or dropping one, changes besides the part itself. Failures are reasons
+// (package.h).
 namespace kvitor::ooxml {
-
-inline constexpr const char* kImageRelationshipType =
-    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/image";
 
 // The folder of a part name, with its trailing slash ("xl/" for "xl/workbook.xml").
 std::string folderOf(const std::string& part);
@@ -41,7 +38,8 @@ Status ensureDefaultContentType(Package& package, const std::string& extension,
 // Gives one part its own content type in [Content_Types].xml.
 Status addOverrideContentType(Package& package, const std::string& part, const char* contentType);
 
-// A picture's size in EMU, 36000 to the millimetre.
-long long emuOf(double millimetres);
+// Removes `part` with the relationships of `fromPart` that lead to it and its own content
+// type. Relationships or content types that are missing or not XML are left as they are.
+void dropPart(Package& package, const std::string& fromPart, const std::string& part);
 
 } // namespace kvitor::ooxml

@@ -1,12 +1,16 @@
 #include "printing/ooxml/worddocument.h"
 
-#include "printing/office.h"
+#include "printing/office/office.h"
+#include "printing/ooxml/drawing.h"
+#include "printing/ooxml/namespaces.h"
 #include "printing/ooxml/packageparts.h"
 #include "printing/ooxml/xml.h"
 
 #include <QStringList>
 
 #include <algorithm>
+#include <cstring>
+#include <sstream>
 
 namespace kvitor::ooxml {
 
@@ -14,16 +18,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr const char* kWordNamespace =
-    "http://schemas.openxmlformats.org/wordprocessingml/2006/main";
-const std::string kMainPart = "word/document.xml";
-constexpr const char* kWpNamespace =
-    "http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing";
-constexpr const char* kDrawingNamespace = "http://schemas.openxmlformats.org/drawingml/2006/main";
-constexpr const char* kPictureNamespace =
-    "http://schemas.openxmlformats.org/drawingml/2006/picture";
-constexpr const char* kRelNamespace =
-    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
+const std::string mainPart = "word/document.xml";
 
 bool hasLocalName(const pugi::xml_node& node, std::string_view local) {
     const std::string_view name(node.name());
@@ -34,10 +29,12 @@ bool hasLocalName(const pugi::xml_node& node, std::string_view local) {
 // The largest id of a drawing object in the document, so that a new one is unique.
 unsigned maxDrawingId(const pugi::xml_node& root) {
     unsigned largest = 0;
-    for (pugi::xml_node node = root; node; node = nextInside(node, root)) {
+    // find_node walks the tree faster than nextInside(); nothing matches, so it sees every node.
+    (void)root.find_node([&](const pugi::xml_node& node) {
         if (hasLocalName(node, "docPr"))
             largest = std::max(largest, node.attribute("id").as_uint());
-    }
+        return false;
+    });
     return largest;
 }
 
@@ -48,7 +45,7 @@ void appendInlineDrawing(pugi::xml_node run, const std::string& w, const std::st
     const std::string cy = std::to_string(emuOf(picture.heightMm));
     const std::string title = name.toStdString();
     pugi::xml_node inlined = run.append_child((w + "drawing").c_str()).append_child("wp:inline");
-    inlined.append_attribute("xmlns:wp") = kWpNamespace;
+    inlined.append_attribute("xmlns:wp") = wordDrawingNamespace;
     for (const char* distance : {"distT", "distB", "distL", "distR"})
         inlined.append_attribute(distance) = "0";
     pugi::xml_node extent = inlined.append_child("wp:extent");
@@ -59,35 +56,14 @@ void appendInlineDrawing(pugi::xml_node run, const std::string& w, const std::st
     docPr.append_attribute("name") = title.c_str();
     pugi::xml_node locks =
         inlined.append_child("wp:cNvGraphicFramePr").append_child("a:graphicFrameLocks");
-    locks.append_attribute("xmlns:a") = kDrawingNamespace;
+    locks.append_attribute("xmlns:a") = drawingNamespace;
     locks.append_attribute("noChangeAspect") = "1";
     pugi::xml_node graphic = inlined.append_child("a:graphic");
-    graphic.append_attribute("xmlns:a") = kDrawingNamespace;
+    graphic.append_attribute("xmlns:a") = drawingNamespace;
     pugi::xml_node data = graphic.append_child("a:graphicData");
-    data.append_attribute("uri") = kPictureNamespace;
-    pugi::xml_node pic = data.append_child("pic:pic");
-    pic.append_attribute("xmlns:pic") = kPictureNamespace;
-    pugi::xml_node nv = pic.append_child("pic:nvPicPr");
-    pugi::xml_node cNvPr = nv.append_child("pic:cNvPr");
-    cNvPr.append_attribute("id") = id;
-    cNvPr.append_attribute("name") = title.c_str();
-    nv.append_child("pic:cNvPicPr");
-    pugi::xml_node fill = pic.append_child("pic:blipFill");
-    pugi::xml_node blip = fill.append_child("a:blip");
-    blip.append_attribute("xmlns:r") = kRelNamespace;
-    blip.append_attribute("r:embed") = relId.c_str();
-    fill.append_child("a:stretch").append_child("a:fillRect");
-    pugi::xml_node shape = pic.append_child("pic:spPr");
-    pugi::xml_node xfrm = shape.append_child("a:xfrm");
-    pugi::xml_node off = xfrm.append_child("a:off");
-    off.append_attribute("x") = "0";
-    off.append_attribute("y") = "0";
-    pugi::xml_node ext = xfrm.append_child("a:ext");
-    ext.append_attribute("cx") = cx.c_str();
-    ext.append_attribute("cy") = cy.c_str();
-    pugi::xml_node geometry = shape.append_child("a:prstGeom");
-    geometry.append_attribute("prst") = "rect";
-    geometry.append_child("a:avLst");
+    data.append_attribute("uri") = pictureNamespace;
+    appendPictureElement(data, "pic:", id, name, relId, picture).append_attribute("xmlns:pic") =
+        pictureNamespace;
 }
 
 // The paragraphs of a text: split at CR LF, CR or LF.
@@ -129,15 +105,14 @@ void appendText(const pugi::xml_node& node, const std::string& prefix, QString& 
 } // namespace
 
 Result<std::unique_ptr<WordDocument>> WordDocument::load(Package package) {
-    const QByteArray* main = package.part(kMainPart);
+    const QByteArray* main = package.part(mainPart);
     if (!main)
         return Error{u"в нём нет основного текста (word/document.xml)"_s};
     std::unique_ptr<WordDocument> document(new WordDocument);
-    if (Status parsed = parseXml(document->m_xml, *main, QString::fromStdString(kMainPart));
-        !parsed)
+    if (Status parsed = parseXml(document->m_xml, *main, QString::fromStdString(mainPart)); !parsed)
         return Error{parsed.error()};
     const pugi::xml_node root = document->m_xml.document_element();
-    const Names w(root, kWordNamespace);
+    const Names w(root, wordNamespace);
     document->m_prefix = w("");
     const pugi::xml_node body = root.child(w("body").c_str());
     if (!body)
@@ -159,22 +134,22 @@ const std::vector<std::vector<pugi::xml_node>>& WordDocument::rowsOf(size_t tabl
 }
 
 Result<pugi::xml_node> WordDocument::cell(int table, int row, int column) const {
-    const Error missing{noSuchCellMessage(table, row, column)};
+    auto missing = [&] { return Error{noSuchCellMessage(table, row, column)}; };
     if (table < 1 || static_cast<size_t>(table) > m_tables.size() || row < 1 || column < 1)
-        return missing;
+        return missing();
     const auto& rows = rowsOf(static_cast<size_t>(table - 1));
     if (static_cast<size_t>(row) > rows.size())
-        return missing;
+        return missing();
     const auto& cells = rows[static_cast<size_t>(row - 1)];
     if (static_cast<size_t>(column) > cells.size())
-        return missing;
+        return missing();
     const pugi::xml_node tc = cells[static_cast<size_t>(column - 1)];
     const pugi::xml_node vMerge =
         tc.child((m_prefix + "tcPr").c_str()).child((m_prefix + "vMerge").c_str());
     if (vMerge) {
         const char* value = vMerge.attribute((m_prefix + "val").c_str()).value();
         if (std::string_view(value) != "restart")
-            return missing;
+            return missing();
     }
     return tc;
 }
@@ -251,13 +226,11 @@ Result<PictureOutcome> WordDocument::insertPicture(const QString& bookmark,
     const pugi::xml_node body = m_xml.document_element().child((m_prefix + "body").c_str());
     const std::string startName = m_prefix + "bookmarkStart";
     const std::string nameAttribute = m_prefix + "name";
-    pugi::xml_node start;
-    for (pugi::xml_node node = body; node && !start; node = nextInside(node, body)) {
-        if (startName == node.name() &&
-            QString::fromUtf8(node.attribute(nameAttribute.c_str()).value())
-                    .compare(bookmark, Qt::CaseInsensitive) == 0)
-            start = node;
-    }
+    const pugi::xml_node start = body.find_node([&](const pugi::xml_node& node) {
+        return std::strcmp(node.name(), startName.c_str()) == 0 &&
+               QString::fromUtf8(node.attribute(nameAttribute.c_str()).value())
+                       .compare(bookmark, Qt::CaseInsensitive) == 0;
+    });
     if (!start)
         return PictureOutcome::NoSuchMark;
 
@@ -279,18 +252,18 @@ Result<PictureOutcome> WordDocument::insertPicture(const QString& bookmark,
     }
 
     const std::string media = unusedPartName(m_package, "word/media/kvitor-picture", ".png");
-    Result<std::string> relId =
-        addRelationship(m_package, kMainPart, kImageRelationshipType, media);
+    Result<std::string> relId = addRelationship(m_package, mainPart, imageRelationshipType, media);
     if (!relId)
         return Error{relId.error()};
-    if (Status typed = ensureDefaultContentType(m_package, "png", "image/png"); !typed)
+    if (Status typed = ensureDefaultContentType(m_package, "png", pngContentType); !typed)
         return Error{typed.error()};
     m_package.setPart(media, picture.png);
 
     pugi::xml_node run = after ? paragraph.insert_child_after((m_prefix + "r").c_str(), after)
                                : paragraph.prepend_child((m_prefix + "r").c_str());
-    appendInlineDrawing(run, m_prefix, relId.value(), maxDrawingId(m_xml.document_element()) + 1,
-                        bookmark, picture);
+    if (!m_lastDrawingId)
+        m_lastDrawingId = maxDrawingId(m_xml.document_element());
+    appendInlineDrawing(run, m_prefix, relId.value(), ++*m_lastDrawingId, bookmark, picture);
     m_changed = true;
     return PictureOutcome::Inserted;
 }
@@ -311,10 +284,34 @@ Result<QString> WordDocument::cellText(int table, int row, int column) const {
     return out;
 }
 
+QList<TemplateCell> WordDocument::rowCells(int table, int row) const {
+    if (table < 1 || static_cast<size_t>(table) > m_tables.size() || row < 1)
+        return {};
+    const auto& rows = rowsOf(static_cast<size_t>(table - 1));
+    if (static_cast<size_t>(row) > rows.size())
+        return {};
+    QList<TemplateCell> cells;
+    const auto& tcs = rows[static_cast<size_t>(row - 1)];
+    for (size_t column = 0; column < tcs.size(); ++column) {
+        TemplateCell cell;
+        if (const Result<QString> text = cellText(table, row, int(column) + 1))
+            cell.text = text.value();
+        const pugi::xml_node tcPr = tcs[column].child((m_prefix + "tcPr").c_str());
+        std::ostringstream look;
+        for (const char* name : {"tcW", "gridSpan", "tcBorders"}) {
+            if (const pugi::xml_node part = tcPr.child((m_prefix + name).c_str()))
+                part.print(look, "", pugi::format_raw);
+        }
+        cell.look = QString::fromStdString(look.str());
+        cells.append(cell);
+    }
+    return cells;
+}
+
 Status WordDocument::save(const QString& path) {
     if (m_changed) {
-        const QByteArray* old = m_package.part(kMainPart);
-        m_package.setPart(kMainPart, serializeXml(m_xml, old ? old->size() : 0));
+        const QByteArray* old = m_package.part(mainPart);
+        m_package.setPart(mainPart, serializeXml(m_xml, old ? old->size() : 0));
         m_changed = false;
     }
     return m_package.writeTo(path);

@@ -1,13 +1,14 @@
 #pragma once
 
 #include "common/result.h"
-#include "printing/office.h"
+#include "printing/office/office.h"
 #include "printing/ooxml/package.h"
 
 #include <QString>
 
 #include <map>
 #include <memory>
+#include <optional>
 #include <pugixml.hpp>
 #include <vector>
 
@@ -17,7 +18,9 @@ namespace kvitor::ooxml {
 // processor addresses them.
 class WordDocument {
 public:
-    // Takes the package of a .docx; fails when its main part is missing or not XML.
+    // Takes the package of a .docx; fails with a reason (package.h) when its main part is
+    // missing or not XML. The cell functions fail with sentences; insertPicture() with a
+    // reason, save() with a sentence.
     static Result<std::unique_ptr<WordDocument>> load(Package package);
 
     // Replaces the content of cell (row, column) of table `table` of the main text. Tables
@@ -41,6 +44,11 @@ public:
     // for reading back a filled copy.
     Result<QString> cellText(int table, int row, int column) const;
 
+    // The cells of row `row` of table `table`, counted as setCellText() counts them, each
+    // with its text (as cellText()) and its look: width, span and borders as declared.
+    // Empty for a row the document lacks.
+    QList<TemplateCell> rowCells(int table, int row) const;
+
     // Writes the document, with every change, as a .docx at `path`.
     Status save(const QString& path);
 
@@ -54,6 +62,8 @@ private:
     std::string m_prefix;
     std::vector<pugi::xml_node> m_tables;
     mutable std::map<size_t, std::vector<std::vector<pugi::xml_node>>> m_cells;
+    // The largest drawing id in the document, once a picture has needed it.
+    std::optional<unsigned> m_lastDrawingId;
     bool m_changed = false;
 };
 

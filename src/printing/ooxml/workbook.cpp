@@ -1,5 +1,7 @@
 #include "printing/ooxml/workbook.h"
 
+#include "printing/ooxml/drawing.h"
+#include "printing/ooxml/namespaces.h"
 #include "printing/ooxml/packageparts.h"
 #include "printing/ooxml/xml.h"
 
@@ -14,12 +16,8 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr const char* kRelationshipsNamespace =
-    "http://schemas.openxmlformats.org/officeDocument/2006/relationships";
-constexpr const char* kRelTypeBase =
-    "http://schemas.openxmlformats.org/officeDocument/2006/relationships/";
-constexpr int kMaxColumn = 16384;
-constexpr int kMaxRow = 1048576;
+constexpr int maxColumn = 16384;
+constexpr int maxRow = 1048576;
 
 bool endsWith(const char* text, const char* suffix) {
     const size_t a = std::strlen(text);
@@ -113,7 +111,7 @@ Result<CellAddress> parseCellAddress(const QString& address) {
         if (ch < u'A' || ch > u'Z')
             return bad;
         out.column = out.column * 26 + (ch - u'A' + 1);
-        if (out.column > kMaxColumn)
+        if (out.column > maxColumn)
             return bad;
         ++i;
     }
@@ -124,7 +122,7 @@ Result<CellAddress> parseCellAddress(const QString& address) {
         if (ch < u'0' || ch > u'9')
             return bad;
         out.row = out.row * 10 + (ch - u'0');
-        if (out.row > kMaxRow)
+        if (out.row > maxRow)
             return bad;
     }
     return out;
@@ -140,57 +138,77 @@ std::string formatCellAddress(CellAddress address) {
 Result<std::unique_ptr<Workbook>> Workbook::load(Package package) {
     std::unique_ptr<Workbook> book(new Workbook);
     book->m_package = std::move(package);
-    Package& pkg = book->m_package;
+    if (Status found = book->findWorkbookPart(); !found)
+        return Error{found.error()};
+    Result<WorkbookParts> parts = book->readWorkbookRelationships();
+    if (!parts)
+        return Error{parts.error()};
+    if (Status read = book->readSheets(parts->targets); !read)
+        return Error{read.error()};
+    if (Status read = book->readSharedStrings(parts->sharedStrings); !read)
+        return Error{read.error()};
+    if (Status styles = book->loadStyles(); !styles)
+        return Error{styles.error()};
+    Result<bool> formulas = book->numberRowsAndCells();
+    if (!formulas)
+        return Error{formulas.error()};
+    if (formulas.value())
+        book->recalculateOnLoad(parts->calcChain);
+    return book;
+}
 
-    // The workbook part, from the package relationships.
+Status Workbook::findWorkbookPart() {
     pugi::xml_document rootRels;
-    const QByteArray* rootRelsBytes = pkg.part("_rels/.rels");
+    const QByteArray* rootRelsBytes = m_package.part("_rels/.rels");
     if (!rootRelsBytes)
         return Error{u"в нём нет связей пакета (_rels/.rels)"_s};
     if (Status parsed = parseXml(rootRels, *rootRelsBytes, u"_rels/.rels"_s); !parsed)
-        return Error{parsed.error()};
+        return parsed;
     for (const pugi::xml_node& rel : rootRels.document_element().children("Relationship")) {
         if (endsWith(rel.attribute("Type").value(), "/officeDocument")) {
-            book->m_workbookPart = resolveTarget("", rel.attribute("Target").value());
+            m_workbookPart = resolveTarget("", rel.attribute("Target").value());
             break;
         }
     }
-    const QByteArray* workbookBytes = pkg.part(book->m_workbookPart);
-    if (book->m_workbookPart.empty() || !workbookBytes)
+    const QByteArray* workbookBytes = m_package.part(m_workbookPart);
+    if (m_workbookPart.empty() || !workbookBytes)
         return Error{u"в нём нет книги (xl/workbook.xml)"_s};
-    if (Status parsed = parseXml(book->m_workbook, *workbookBytes,
-                                 QString::fromStdString(book->m_workbookPart));
+    if (Status parsed =
+            parseXml(m_workbook, *workbookBytes, QString::fromStdString(m_workbookPart));
         !parsed)
-        return Error{parsed.error()};
-    if (!std::string_view(book->m_workbook.document_element().name()).ends_with("workbook"))
+        return parsed;
+    if (!std::string_view(m_workbook.document_element().name()).ends_with("workbook"))
         return Error{u"в нём нет книги (xl/workbook.xml)"_s};
+    return {};
+}
 
+Result<Workbook::WorkbookParts> Workbook::readWorkbookRelationships() {
     pugi::xml_document rels;
-    const std::string relsPart = relationshipsOf(book->m_workbookPart);
-    const QByteArray* relsBytes = pkg.part(relsPart);
+    const std::string relsPart = relationshipsOf(m_workbookPart);
+    const QByteArray* relsBytes = m_package.part(relsPart);
     if (!relsBytes)
         return Error{u"в нём нет связей книги (%1)"_s.arg(QString::fromStdString(relsPart))};
     if (Status parsed = parseXml(rels, *relsBytes, QString::fromStdString(relsPart)); !parsed)
         return Error{parsed.error()};
-    std::map<std::string, std::string> targets;
-    std::string sharedStringsPart;
-    std::string calcChainPart;
+    WorkbookParts parts;
     for (const pugi::xml_node& rel : rels.document_element().children("Relationship")) {
-        const std::string target =
-            resolveTarget(book->m_workbookPart, rel.attribute("Target").value());
+        const std::string target = resolveTarget(m_workbookPart, rel.attribute("Target").value());
         const char* type = rel.attribute("Type").value();
-        targets[rel.attribute("Id").value()] = target;
+        parts.targets[rel.attribute("Id").value()] = target;
         if (endsWith(type, "/sharedStrings"))
-            sharedStringsPart = target;
+            parts.sharedStrings = target;
         else if (endsWith(type, "/styles"))
-            book->m_stylesPart = target;
+            m_stylesPart = target;
         else if (endsWith(type, "/calcChain"))
-            calcChainPart = target;
+            parts.calcChain = target;
     }
+    return parts;
+}
 
-    pugi::xml_node workbookRoot = book->m_workbook.document_element();
+Status Workbook::readSheets(const std::map<std::string, std::string>& targets) {
+    pugi::xml_node workbookRoot = m_workbook.document_element();
     const std::string w = mainPrefix(workbookRoot);
-    const Names r(workbookRoot, kRelationshipsNamespace);
+    const Names r(workbookRoot, relationshipsNamespace);
     const std::string idName = r("id");
     for (const pugi::xml_node& sheetNode :
          childrenNamed(workbookRoot.child((w + "sheets").c_str()), w + "sheet")) {
@@ -202,47 +220,48 @@ Result<std::unique_ptr<Workbook>> Workbook::load(Package package) {
         sheet.part = target->second;
         const std::string_view state = sheetNode.attribute("state").value();
         sheet.hidden = state == "hidden" || state == "veryHidden";
-        const QByteArray* sheetBytes = pkg.part(sheet.part);
+        const QByteArray* sheetBytes = m_package.part(sheet.part);
         if (!sheetBytes)
             return Error{
                 u"нет части «%1» листа «%2»"_s.arg(QString::fromStdString(sheet.part), sheet.name)};
         sheet.xml = std::make_unique<pugi::xml_document>();
         if (Status parsed = parseXml(*sheet.xml, *sheetBytes, QString::fromStdString(sheet.part));
             !parsed)
-            return Error{parsed.error()};
-        book->m_sheets.push_back(std::move(sheet));
+            return parsed;
+        m_sheets.push_back(std::move(sheet));
     }
-    if (book->m_sheets.empty())
+    if (m_sheets.empty())
         return Error{u"в книге нет ни одного листа"_s};
 
     const int activeTab = attributeInt(
         workbookRoot.child((w + "bookViews").c_str()).child((w + "workbookView").c_str()),
         "activeTab", 0);
-    book->m_active = activeTab >= 0 && static_cast<size_t>(activeTab) < book->m_sheets.size()
-                         ? static_cast<size_t>(activeTab)
-                         : 0;
+    m_active = activeTab >= 0 && static_cast<size_t>(activeTab) < m_sheets.size()
+                   ? static_cast<size_t>(activeTab)
+                   : 0;
+    return {};
+}
 
-    if (!sharedStringsPart.empty()) {
-        const QByteArray* bytes = pkg.part(sharedStringsPart);
-        if (!bytes)
-            return Error{
-                u"нет части общих строк «%1»"_s.arg(QString::fromStdString(sharedStringsPart))};
-        pugi::xml_document strings;
-        if (Status parsed = parseXml(strings, *bytes, QString::fromStdString(sharedStringsPart));
-            !parsed)
-            return Error{parsed.error()};
-        const pugi::xml_node root = strings.document_element();
-        const std::string prefix = mainPrefix(root);
-        for (const pugi::xml_node& item : childrenNamed(root, prefix + "si"))
-            book->m_sharedStrings.push_back(stringItemText(item, prefix));
-    }
+Status Workbook::readSharedStrings(const std::string& part) {
+    if (part.empty())
+        return {};
+    const QByteArray* bytes = m_package.part(part);
+    if (!bytes)
+        return Error{u"нет части общих строк «%1»"_s.arg(QString::fromStdString(part))};
+    pugi::xml_document strings;
+    if (Status parsed = parseXml(strings, *bytes, QString::fromStdString(part)); !parsed)
+        return parsed;
+    const pugi::xml_node root = strings.document_element();
+    const std::string prefix = mainPrefix(root);
+    for (const pugi::xml_node& item : childrenNamed(root, prefix + "si"))
+        m_sharedStrings.push_back(stringItemText(item, prefix));
+    return {};
+}
 
-    if (Status styles = book->loadStyles(); !styles)
-        return Error{styles.error()};
-
+Result<bool> Workbook::numberRowsAndCells() {
     // Give every row and cell its explicit number, and drop the stored results of formulas.
     bool anyFormula = false;
-    for (Sheet& sheet : book->m_sheets) {
+    for (Sheet& sheet : m_sheets) {
         const pugi::xml_node root = sheet.xml->document_element();
         const std::string p = mainPrefix(root);
         pugi::xml_node sheetData = root.child((p + "sheetData").c_str());
@@ -251,7 +270,7 @@ Result<std::unique_ptr<Workbook>> Workbook::load(Package package) {
         int lastRow = 0;
         for (pugi::xml_node row : childrenNamed(sheetData, p + "row")) {
             int rowNumber = attributeInt(row, "r", lastRow + 1);
-            if (rowNumber <= lastRow || rowNumber > kMaxRow)
+            if (rowNumber <= lastRow || rowNumber > maxRow)
                 return Error{u"на листе «%1» строки идут не по порядку"_s.arg(sheet.name)};
             if (!row.attribute("r"))
                 row.append_attribute("r") = rowNumber;
@@ -281,44 +300,26 @@ Result<std::unique_ptr<Workbook>> Workbook::load(Package package) {
             }
         }
     }
-    if (anyFormula) {
-        pugi::xml_node calcPr = workbookRoot.child((w + "calcPr").c_str());
-        if (!calcPr) {
-            // calcPr follows definedNames, sheets and the other leading elements.
-            pugi::xml_node after = workbookRoot.child((w + "definedNames").c_str());
-            if (!after)
-                after = workbookRoot.child((w + "sheets").c_str());
-            calcPr = workbookRoot.insert_child_after((w + "calcPr").c_str(), after);
-        }
-        if (!calcPr.attribute("fullCalcOnLoad"))
-            calcPr.append_attribute("fullCalcOnLoad");
-        calcPr.attribute("fullCalcOnLoad") = "1";
-        // The calculation chain would no longer match once formula cells are written over.
-        if (!calcChainPart.empty()) {
-            pkg.removePart(calcChainPart);
-            for (pugi::xml_node rel : rels.document_element().children("Relationship")) {
-                if (endsWith(rel.attribute("Type").value(), "/calcChain")) {
-                    rels.document_element().remove_child(rel);
-                    break;
-                }
-            }
-            pkg.setPart(relsPart, serializeXml(rels));
-            if (const QByteArray* typesBytes = pkg.part("[Content_Types].xml")) {
-                pugi::xml_document types;
-                if (parseXml(types, *typesBytes, u"[Content_Types].xml"_s)) {
-                    const std::string partName = '/' + calcChainPart;
-                    for (pugi::xml_node entry : types.document_element().children("Override")) {
-                        if (partName == entry.attribute("PartName").value()) {
-                            types.document_element().remove_child(entry);
-                            break;
-                        }
-                    }
-                    pkg.setPart("[Content_Types].xml", serializeXml(types));
-                }
-            }
-        }
+    return anyFormula;
+}
+
+void Workbook::recalculateOnLoad(const std::string& calcChainPart) {
+    pugi::xml_node workbookRoot = m_workbook.document_element();
+    const std::string w = mainPrefix(workbookRoot);
+    pugi::xml_node calcPr = workbookRoot.child((w + "calcPr").c_str());
+    if (!calcPr) {
+        // calcPr follows definedNames, sheets and the other leading elements.
+        pugi::xml_node after = workbookRoot.child((w + "definedNames").c_str());
+        if (!after)
+            after = workbookRoot.child((w + "sheets").c_str());
+        calcPr = workbookRoot.insert_child_after((w + "calcPr").c_str(), after);
     }
-    return book;
+    if (!calcPr.attribute("fullCalcOnLoad"))
+        calcPr.append_attribute("fullCalcOnLoad");
+    calcPr.attribute("fullCalcOnLoad") = "1";
+    // The calculation chain would no longer match once formula cells are written over.
+    if (!calcChainPart.empty())
+        dropPart(m_package, m_workbookPart, calcChainPart);
 }
 
 Status Workbook::loadStyles() {
@@ -330,9 +331,11 @@ Status Workbook::loadStyles() {
     }
     // A workbook without styles gets the smallest style sheet that can carry quotePrefix.
     m_stylesPart = folderOf(m_workbookPart) + "styles.xml";
-    const char* minimal =
-        "<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
-        "<styleSheet xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\">"
+    const QByteArray minimal =
+        QByteArray("<?xml version=\"1.0\" encoding=\"UTF-8\" standalone=\"yes\"?>"
+                   "<styleSheet xmlns=\"") +
+        spreadsheetNamespace +
+        "\">"
         "<fonts count=\"1\"><font><sz val=\"11\"/><name val=\"Calibri\"/></font></fonts>"
         "<fills count=\"2\"><fill><patternFill patternType=\"none\"/></fill><fill><patternFill "
         "patternType=\"gray125\"/></fill></fills>"
@@ -342,30 +345,17 @@ Status Workbook::loadStyles() {
         "<cellXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" "
         "xfId=\"0\"/></cellXfs>"
         "</styleSheet>";
-    if (Status parsed = parseXml(m_styles, QByteArray(minimal), u"styles"_s); !parsed)
+    if (Status parsed = parseXml(m_styles, minimal, u"styles"_s); !parsed)
         return parsed;
     m_stylesChanged = true;
 
-    const std::string relsPart = relationshipsOf(m_workbookPart);
-    pugi::xml_document rels;
-    if (Status parsed = parseXml(rels, *m_package.part(relsPart), QString::fromStdString(relsPart));
-        !parsed)
-        return parsed;
-    pugi::xml_node rel = rels.document_element().append_child("Relationship");
-    rel.append_attribute("Id") = "rIdKvitorStyles";
-    rel.append_attribute("Type") = (std::string(kRelTypeBase) + "styles").c_str();
-    rel.append_attribute("Target") = m_stylesPart.substr(folderOf(m_workbookPart).size()).c_str();
-    m_package.setPart(relsPart, serializeXml(rels));
-    if (const QByteArray* typesBytes = m_package.part("[Content_Types].xml")) {
-        pugi::xml_document types;
-        if (Status parsed = parseXml(types, *typesBytes, u"[Content_Types].xml"_s); !parsed)
-            return parsed;
-        pugi::xml_node entry = types.document_element().append_child("Override");
-        entry.append_attribute("PartName") = ('/' + m_stylesPart).c_str();
-        entry.append_attribute("ContentType") =
-            "application/vnd.openxmlformats-officedocument.spreadsheetml.styles+xml";
-        m_package.setPart("[Content_Types].xml", serializeXml(types));
-    }
+    if (Result<std::string> id =
+            addRelationship(m_package, m_workbookPart, stylesRelationshipType, m_stylesPart);
+        !id)
+        return Error{id.error()};
+    // A package without a list of content types is left without one.
+    if (m_package.contains("[Content_Types].xml"))
+        return addOverrideContentType(m_package, m_stylesPart, stylesContentType);
     return {};
 }
 
@@ -606,134 +596,120 @@ std::optional<CellAddress> Workbook::definedCell(const QString& name) const {
     return std::nullopt;
 }
 
-Result<PictureOutcome> Workbook::insertPicture(const QString& name, const Picture& picture) {
-    const std::optional<CellAddress> cell = definedCell(name);
-    if (!cell)
-        return PictureOutcome::NoSuchMark;
-    Sheet& sheet = m_sheets[m_active];
-    pugi::xml_node sheetRoot = sheet.xml->document_element();
+Result<Workbook::SheetDrawing> Workbook::openDrawing(const Sheet& sheet) const {
+    const pugi::xml_node sheetRoot = sheet.xml->document_element();
     const std::string p = mainPrefix(sheetRoot);
-    const std::string r = Names(sheetRoot, kRelationshipsNamespace)("");
-    constexpr const char* drawingNamespace =
-        "http://schemas.openxmlformats.org/drawingml/2006/spreadsheetDrawing";
-
-    // The sheet's drawing part: the one it has, or a new one.
-    pugi::xml_document drawing;
-    std::string drawingPart;
+    const std::string r = Names(sheetRoot, relationshipsNamespace)("");
+    SheetDrawing drawing;
+    drawing.xml = std::make_unique<pugi::xml_document>();
     if (const pugi::xml_node existing = sheetRoot.child((p + "drawing").c_str())) {
         const std::string id = existing.attribute((r.empty() ? "r:id" : r + "id").c_str()).value();
-        drawingPart = relationshipTarget(m_package, sheet.part, id);
-        const QByteArray* bytes = drawingPart.empty() ? nullptr : m_package.part(drawingPart);
+        drawing.part = relationshipTarget(m_package, sheet.part, id);
+        const QByteArray* bytes = drawing.part.empty() ? nullptr : m_package.part(drawing.part);
         if (!bytes)
             return Error{u"у листа «%1» нет части с его рисунками"_s.arg(sheet.name)};
-        if (Status parsed = parseXml(drawing, *bytes, QString::fromStdString(drawingPart)); !parsed)
+        if (Status parsed = parseXml(*drawing.xml, *bytes, QString::fromStdString(drawing.part));
+            !parsed)
             return Error{parsed.error()};
+        return drawing;
     }
-    const bool newDrawing = drawingPart.empty();
-    if (newDrawing) {
-        drawingPart = unusedPartName(m_package, "xl/drawings/drawing", ".xml");
-        pugi::xml_node declaration = drawing.append_child(pugi::node_declaration);
-        declaration.append_attribute("version") = "1.0";
-        declaration.append_attribute("encoding") = "UTF-8";
-        declaration.append_attribute("standalone") = "yes";
-        pugi::xml_node root = drawing.append_child("xdr:wsDr");
-        root.append_attribute("xmlns:xdr") = drawingNamespace;
-        root.append_attribute("xmlns:a") = "http://schemas.openxmlformats.org/drawingml/2006/main";
-    }
-    pugi::xml_node drawingRoot = drawing.document_element();
-    const std::string x = Names(drawingRoot, drawingNamespace)("");
+    drawing.isNew = true;
+    drawing.part = unusedPartName(m_package, "xl/drawings/drawing", ".xml");
+    pugi::xml_node declaration = drawing.xml->append_child(pugi::node_declaration);
+    declaration.append_attribute("version") = "1.0";
+    declaration.append_attribute("encoding") = "UTF-8";
+    declaration.append_attribute("standalone") = "yes";
+    pugi::xml_node root = drawing.xml->append_child("xdr:wsDr");
+    root.append_attribute("xmlns:xdr") = sheetDrawingNamespace;
+    root.append_attribute("xmlns:a") = drawingNamespace;
+    return drawing;
+}
 
-    const std::string media = unusedPartName(m_package, "xl/media/kvitor-picture", ".png");
-    Result<std::string> imageId =
-        addRelationship(m_package, drawingPart, kImageRelationshipType, media);
-    if (!imageId)
-        return Error{imageId.error()};
-    if (Status typed = ensureDefaultContentType(m_package, "png", "image/png"); !typed)
-        return Error{typed.error()};
-    m_package.setPart(media, picture.png);
+namespace {
 
+// A one-cell anchor holding the picture at its size, its top left corner
+// sheetPictureInsetMm inside that of the cell.
+void appendAnchor(pugi::xml_node drawingRoot, CellAddress cell, const std::string& imageId,
+                  const QString& name, const Picture& picture) {
+    const std::string x = Names(drawingRoot, sheetDrawingNamespace)("");
     unsigned id = 1;
     for (pugi::xml_node node = drawingRoot; node; node = nextInside(node, drawingRoot)) {
         if (std::string_view(node.name()).ends_with("cNvPr"))
             id = std::max(id, node.attribute("id").as_uint() + 1);
     }
-
-    const std::string cx = std::to_string(emuOf(picture.widthMm));
-    const std::string cy = std::to_string(emuOf(picture.heightMm));
     pugi::xml_node anchor = drawingRoot.append_child((x + "oneCellAnchor").c_str());
     pugi::xml_node from = anchor.append_child((x + "from").c_str());
-    from.append_child((x + "col").c_str()).text().set(cell->column - 1);
-    const long long inset = emuOf(kSheetPictureInsetMm);
+    const long long inset = emuOf(sheetPictureInsetMm);
+    from.append_child((x + "col").c_str()).text().set(cell.column - 1);
     from.append_child((x + "colOff").c_str()).text().set(inset);
-    from.append_child((x + "row").c_str()).text().set(cell->row - 1);
+    from.append_child((x + "row").c_str()).text().set(cell.row - 1);
     from.append_child((x + "rowOff").c_str()).text().set(inset);
     pugi::xml_node ext = anchor.append_child((x + "ext").c_str());
-    ext.append_attribute("cx") = cx.c_str();
-    ext.append_attribute("cy") = cy.c_str();
-    pugi::xml_node pic = anchor.append_child((x + "pic").c_str());
-    pugi::xml_node nv = pic.append_child((x + "nvPicPr").c_str());
-    pugi::xml_node cNvPr = nv.append_child((x + "cNvPr").c_str());
-    cNvPr.append_attribute("id") = id;
-    cNvPr.append_attribute("name") = name.toStdString().c_str();
-    pugi::xml_node locks = nv.append_child((x + "cNvPicPr").c_str()).append_child("a:picLocks");
-    locks.append_attribute("xmlns:a") = "http://schemas.openxmlformats.org/drawingml/2006/main";
-    locks.append_attribute("noChangeAspect") = "1";
-    pugi::xml_node fill = pic.append_child((x + "blipFill").c_str());
-    pugi::xml_node blip = fill.append_child("a:blip");
-    blip.append_attribute("xmlns:a") = "http://schemas.openxmlformats.org/drawingml/2006/main";
-    blip.append_attribute("xmlns:r") = kRelationshipsNamespace;
-    blip.append_attribute("r:embed") = imageId.value().c_str();
-    pugi::xml_node stretch = fill.append_child("a:stretch");
-    stretch.append_attribute("xmlns:a") = "http://schemas.openxmlformats.org/drawingml/2006/main";
-    stretch.append_child("a:fillRect");
-    pugi::xml_node shape = pic.append_child((x + "spPr").c_str());
-    pugi::xml_node xfrm = shape.append_child("a:xfrm");
-    xfrm.append_attribute("xmlns:a") = "http://schemas.openxmlformats.org/drawingml/2006/main";
-    pugi::xml_node off = xfrm.append_child("a:off");
-    off.append_attribute("x") = "0";
-    off.append_attribute("y") = "0";
-    pugi::xml_node size = xfrm.append_child("a:ext");
-    size.append_attribute("cx") = cx.c_str();
-    size.append_attribute("cy") = cy.c_str();
-    pugi::xml_node geometry = shape.append_child("a:prstGeom");
-    geometry.append_attribute("xmlns:a") = "http://schemas.openxmlformats.org/drawingml/2006/main";
-    geometry.append_attribute("prst") = "rect";
-    geometry.append_child("a:avLst");
+    ext.append_attribute("cx") = std::to_string(emuOf(picture.widthMm)).c_str();
+    ext.append_attribute("cy") = std::to_string(emuOf(picture.heightMm)).c_str();
+    appendPictureElement(anchor, x, id, name, imageId, picture);
     anchor.append_child((x + "clientData").c_str());
-    m_package.setPart(drawingPart, serializeXml(drawing));
+}
 
-    if (newDrawing) {
-        Result<std::string> drawingId = addRelationship(
-            m_package, sheet.part, (std::string(kRelTypeBase) + "drawing").c_str(), drawingPart);
-        if (!drawingId)
-            return Error{drawingId.error()};
-        if (Status typed =
-                addOverrideContentType(m_package, drawingPart,
-                                       "application/vnd.openxmlformats-officedocument.drawing+xml");
-            !typed)
-            return Error{typed.error()};
-        // The drawing element stands before these in a worksheet.
-        static const char* const later[] = {"legacyDrawing",   "legacyDrawingHF", "drawingHF",
-                                            "picture",         "oleObjects",      "controls",
-                                            "webPublishItems", "tableParts",      "extLst"};
-        pugi::xml_node before;
-        for (pugi::xml_node child = sheetRoot.first_child(); child && !before;
-             child = child.next_sibling()) {
-            for (const char* local : later) {
-                if (p + local == child.name())
-                    before = child;
-            }
+} // namespace
+
+Status Workbook::attachDrawing(Sheet& sheet, const std::string& drawingPart) {
+    Result<std::string> drawingId =
+        addRelationship(m_package, sheet.part, drawingRelationshipType, drawingPart);
+    if (!drawingId)
+        return Error{drawingId.error()};
+    if (Status typed = addOverrideContentType(m_package, drawingPart, drawingContentType); !typed)
+        return typed;
+    pugi::xml_node sheetRoot = sheet.xml->document_element();
+    const std::string p = mainPrefix(sheetRoot);
+    const std::string r = Names(sheetRoot, relationshipsNamespace)("");
+    // The drawing element stands before these in a worksheet.
+    static const char* const later[] = {"legacyDrawing",   "legacyDrawingHF", "drawingHF",
+                                        "picture",         "oleObjects",      "controls",
+                                        "webPublishItems", "tableParts",      "extLst"};
+    pugi::xml_node before;
+    for (pugi::xml_node child = sheetRoot.first_child(); child && !before;
+         child = child.next_sibling()) {
+        for (const char* local : later) {
+            if (p + local == child.name())
+                before = child;
         }
-        pugi::xml_node element =
-            before ? sheetRoot.insert_child_before((p + "drawing").c_str(), before)
-                   : sheetRoot.append_child((p + "drawing").c_str());
-        if (r.empty()) {
-            element.append_attribute("xmlns:r") = kRelationshipsNamespace;
-            element.append_attribute("r:id") = drawingId.value().c_str();
-        } else {
-            element.append_attribute((r + "id").c_str()) = drawingId.value().c_str();
-        }
-        sheet.changed = true;
+    }
+    pugi::xml_node element = before ? sheetRoot.insert_child_before((p + "drawing").c_str(), before)
+                                    : sheetRoot.append_child((p + "drawing").c_str());
+    if (r.empty()) {
+        element.append_attribute("xmlns:r") = relationshipsNamespace;
+        element.append_attribute("r:id") = drawingId.value().c_str();
+    } else {
+        element.append_attribute((r + "id").c_str()) = drawingId.value().c_str();
+    }
+    sheet.changed = true;
+    return {};
+}
+
+Result<PictureOutcome> Workbook::insertPicture(const QString& name, const Picture& picture) {
+    const std::optional<CellAddress> cell = definedCell(name);
+    if (!cell)
+        return PictureOutcome::NoSuchMark;
+    Sheet& sheet = m_sheets[m_active];
+    Result<SheetDrawing> drawing = openDrawing(sheet);
+    if (!drawing)
+        return Error{drawing.error()};
+
+    const std::string media = unusedPartName(m_package, "xl/media/kvitor-picture", ".png");
+    Result<std::string> imageId =
+        addRelationship(m_package, drawing->part, imageRelationshipType, media);
+    if (!imageId)
+        return Error{imageId.error()};
+    if (Status typed = ensureDefaultContentType(m_package, "png", pngContentType); !typed)
+        return Error{typed.error()};
+    m_package.setPart(media, picture.png);
+
+    appendAnchor(drawing->xml->document_element(), cell.value(), imageId.value(), name, picture);
+    m_package.setPart(drawing->part, serializeXml(*drawing->xml));
+    if (drawing->isNew) {
+        if (Status attached = attachDrawing(sheet, drawing->part); !attached)
+            return Error{attached.error()};
     }
     return PictureOutcome::Inserted;
 }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/result.h"
-#include "printing/office.h"
+#include "printing/office/office.h"
 #include "printing/ooxml/package.h"
 
 #include <QString>
@@ -20,7 +20,7 @@ struct CellAddress {
     int row = 0;
 };
 
-// Parses "l2", "L2", "AB10"; fails on anything else.
+// Parses "l2", "L2", "AB10"; fails on anything else, with a sentence.
 Result<CellAddress> parseCellAddress(const QString& address);
 // "L2" for column 12, row 2.
 std::string formatCellAddress(CellAddress address);
@@ -29,8 +29,9 @@ std::string formatCellAddress(CellAddress address);
 // cells of the active one read and set as text.
 class Workbook {
 public:
-    // Takes the package of an .xlsx; fails when the workbook, its relationships or a
-    // worksheet part is missing or not XML.
+    // Takes the package of an .xlsx; fails with a reason (package.h) when the workbook, its
+    // relationships or a worksheet part is missing or not XML. The sheet and cell functions
+    // fail with sentences; insertPicture() with a reason, save() with a sentence.
     static Result<std::unique_ptr<Workbook>> load(Package package);
 
     // The names of the worksheets, in tab order.
@@ -51,7 +52,7 @@ public:
     Status setCellText(const QString& address, const QString& text);
 
     // Puts the picture, at its size, over the active sheet with its top left corner
-    // kSheetPictureInsetMm inside that of the cell the defined name designates (the first
+    // sheetPictureInsetMm inside that of the cell the defined name designates (the first
     // cell of a range): a one-cell anchor in the sheet's drawing part, made when the sheet
     // has none, the PNG a media part of its own. A name (letters in either case) the workbook does
     // not define for the active sheet, or one designating another sheet or no cell, gives
@@ -72,8 +73,35 @@ private:
         bool changed = false;
     };
 
+    // What the workbook's relationships name besides its sheets.
+    struct WorkbookParts {
+        std::map<std::string, std::string> targets; // by relationship id
+        std::string sharedStrings;
+        std::string calcChain;
+    };
+    // A sheet's drawing part, read or made.
+    struct SheetDrawing {
+        std::string part;
+        std::unique_ptr<pugi::xml_document> xml;
+        bool isNew = false;
+    };
+
     Workbook() = default;
+    // The steps of load(), in order.
+    Status findWorkbookPart();
+    Result<WorkbookParts> readWorkbookRelationships();
+    Status readSheets(const std::map<std::string, std::string>& targets);
+    Status readSharedStrings(const std::string& part);
     Status loadStyles();
+    // Gives every row and cell its number and drops the results of formulas; whether there
+    // were any.
+    Result<bool> numberRowsAndCells();
+    // Has the application calculate every formula on opening; drops the calculation chain.
+    void recalculateOnLoad(const std::string& calcChainPart);
+
+    Result<SheetDrawing> openDrawing(const Sheet& sheet) const;
+    // Links a new drawing part to the sheet.
+    Status attachDrawing(Sheet& sheet, const std::string& drawingPart);
     pugi::xml_node findCell(const Sheet& sheet, CellAddress address) const;
     pugi::xml_node cellForWriting(Sheet& sheet, CellAddress address);
     unsigned quotedStyle(unsigned style);

@@ -27,7 +27,8 @@ private:
     std::string m_prefix;
 };
 
-// Parses a part, keeping its declaration and the whitespace of text elements.
+// Parses a part, keeping its declaration and the whitespace of text elements; fails with a
+// reason (package.h) that names the part.
 Status parseXml(pugi::xml_document& document, const QByteArray& bytes, const QString& partName);
 // Serialises a document as UTF-8 without indentation; `sizeHint`, the size the text is
 // expected to have, saves reallocations.

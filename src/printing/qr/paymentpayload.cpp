@@ -1,7 +1,7 @@
 #include "printing/qr/paymentpayload.h"
 
 #include "records/cp1251.h"
-#include "taxform/amount.h"
+#include "common/amount.h"
 
 #include <QList>
 #include <QStringList>
@@ -74,9 +74,9 @@ std::optional<PaymentPayload> buildPaymentPayload(const PaymentDetails& details,
         correspondent = u"0"_s;
     if (name.isEmpty() || account.isEmpty() || bankName.isEmpty() || bik.isEmpty())
         return std::nullopt;
-    if (name.size() > kNameLimit || account.size() > kAccountLimit ||
-        bankName.size() > kBankNameLimit || bik.size() > kBikLimit ||
-        correspondent.size() > kAccountLimit)
+    if (name.size() > nameLimit || account.size() > accountLimit ||
+        bankName.size() > bankNameLimit || bik.size() > bikLimit ||
+        correspondent.size() > accountLimit)
         return std::nullopt;
 
     const QList<Field> mandatory{{u"Name"_s, name},
@@ -101,7 +101,7 @@ std::optional<PaymentPayload> buildPaymentPayload(const PaymentDetails& details,
     add(u"MiddleName"_s, words.mid(2).join(u' '));
     add(u"PayerAddress"_s, oneLine(details.payerAddress));
     add(u"Purpose"_s,
-        purposeOf(oneLine(details.paymentName), oneLine(details.paymentTerm)).left(kPurposeLimit));
+        purposeOf(oneLine(details.paymentName), oneLine(details.paymentTerm)).left(purposeLimit));
     if (const auto sum = kopecks(oneLine(details.total), locale))
         add(u"Sum"_s, QString::number(*sum));
     add(u"TechCode"_s, u"03"_s);
@@ -115,7 +115,7 @@ std::optional<PaymentPayload> buildPaymentPayload(const PaymentDetails& details,
     const char encoding = fitsCp1251 ? '1' : '2';
 
     std::optional<QChar> separator;
-    for (const QChar candidate : kSeparators) {
+    for (const QChar candidate : separators) {
         bool free = true;
         for (const auto& field : all)
             free = free && !field.second.contains(candidate);
@@ -127,7 +127,7 @@ std::optional<PaymentPayload> buildPaymentPayload(const PaymentDetails& details,
     if (!separator)
         return std::nullopt;
 
-    if (encoded(joined(mandatory, *separator, encoding), encoding).size() > kMandatoryBlockLimit)
+    if (encoded(joined(mandatory, *separator, encoding), encoding).size() > mandatoryBlockLimit)
         return std::nullopt;
     PaymentPayload payload;
     payload.text = joined(all, *separator, encoding);

@@ -37,15 +37,15 @@ struct PaymentPayload {
 };
 
 // Field limits, in characters, and the limit of the mandatory block, in bytes.
-inline constexpr int kNameLimit = 160;
-inline constexpr int kAccountLimit = 20;
-inline constexpr int kBankNameLimit = 45;
-inline constexpr int kBikLimit = 9;
-inline constexpr int kPurposeLimit = 210;
-inline constexpr int kMandatoryBlockLimit = 300;
+inline constexpr int nameLimit = 160;
+inline constexpr int accountLimit = 20;
+inline constexpr int bankNameLimit = 45;
+inline constexpr int bikLimit = 9;
+inline constexpr int purposeLimit = 210;
+inline constexpr int mandatoryBlockLimit = 300;
 
 // The characters the builder may separate the fields with, in order of preference.
-inline constexpr QStringView kSeparators = u"|#;^~`@$%&*+!:";
+inline constexpr QStringView separators = u"|#;^~`@$%&*+!:";
 
 // Builds the payload. Every value is trimmed and its line breaks become single spaces.
 // Mandatory: Name, PersonalAcc, BankName, BIC, CorrespAcc ("0" when empty); then, each
@@ -55,7 +55,7 @@ inline constexpr QStringView kSeparators = u"|#;^~`@$%&*+!:";
 // The payer's name: three words are last, first and middle name; one word the last
 // name, two the last and first name, more than three the last, the first and the rest
 // as the middle name. Windows-1251 (digit 1) unless a character needs UTF-8 (digit 2).
-// The separator is the first of kSeparators no value holds. Nothing when a mandatory
+// The separator is the first of separators no value holds. Nothing when a mandatory
 // field other than CorrespAcc is empty, a mandatory field is longer than its limit, the
 // mandatory block (header included) exceeds its limit, or every separator is taken.
 std::optional<PaymentPayload> buildPaymentPayload(const PaymentDetails& details,

@@ -28,16 +28,16 @@ std::optional<Symbol> encodeSymbol(const QByteArray& bytes) {
 }
 
 Bitmap renderSymbol(const Symbol& symbol) {
-    const int modules = symbol.size + 2 * kQuietZoneModules;
+    const int modules = symbol.size + 2 * quietZoneModules;
     Bitmap bitmap;
-    bitmap.width = bitmap.height = modules * kPixelsPerModule;
+    bitmap.width = bitmap.height = modules * pixelsPerModule;
     bitmap.black.assign(std::size_t(bitmap.width) * std::size_t(bitmap.height), false);
     for (int y = 0; y < bitmap.height; ++y) {
-        const int my = y / kPixelsPerModule - kQuietZoneModules;
+        const int my = y / pixelsPerModule - quietZoneModules;
         if (my < 0 || my >= symbol.size)
             continue;
         for (int x = 0; x < bitmap.width; ++x) {
-            const int mx = x / kPixelsPerModule - kQuietZoneModules;
+            const int mx = x / pixelsPerModule - quietZoneModules;
             if (mx >= 0 && mx < symbol.size &&
                 symbol.dark[std::size_t(my) * std::size_t(symbol.size) + std::size_t(mx)])
                 bitmap.black[std::size_t(y) * std::size_t(bitmap.width) + std::size_t(x)] = true;
@@ -47,7 +47,7 @@ Bitmap renderSymbol(const Symbol& symbol) {
 }
 
 double printedSideMm(const Symbol& symbol) {
-    return std::min(kMaxSideMm, (symbol.size + 2 * kQuietZoneModules) * kModuleMm);
+    return std::min(maxSideMm, (symbol.size + 2 * quietZoneModules) * moduleMm);
 }
 
 std::optional<Picture> qrPicture(const QByteArray& bytes) {

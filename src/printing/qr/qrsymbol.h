@@ -1,6 +1,6 @@
 #pragma once
 
-#include "printing/office.h"
+#include "printing/office/picture.h"
 #include "printing/qr/png.h"
 
 #include <QByteArray>
@@ -10,13 +10,13 @@
 namespace kvitor::qr {
 
 // The printed size of the symbol: every module 0.5 mm while the symbol with its quiet
-// zone fits in kMaxSideMm, otherwise the whole picture kMaxSideMm wide.
-inline constexpr double kModuleMm = 0.5;
-inline constexpr double kMaxSideMm = 36.0;
+// zone fits in maxSideMm, otherwise the whole picture maxSideMm wide.
+inline constexpr double moduleMm = 0.5;
+inline constexpr double maxSideMm = 36.0;
 // The light margin around the symbol, in modules.
-inline constexpr int kQuietZoneModules = 4;
+inline constexpr int quietZoneModules = 4;
 // Picture pixels per module: at 0.5 mm a module this gives about 400 dpi.
-inline constexpr int kPixelsPerModule = 8;
+inline constexpr int pixelsPerModule = 8;
 
 // The modules of one QR symbol, `size` × `size`, row by row, true for dark.
 struct Symbol {
@@ -29,7 +29,7 @@ struct Symbol {
 // smallest version that holds them. Nothing when they do not fit in any version.
 std::optional<Symbol> encodeSymbol(const QByteArray& bytes);
 
-// The symbol drawn with the quiet zone, kPixelsPerModule pixels to a module.
+// The symbol drawn with the quiet zone, pixelsPerModule pixels to a module.
 Bitmap renderSymbol(const Symbol& symbol);
 
 // The side of the printed picture in millimetres, quiet zone included.

@@ -1,0 +1,147 @@
+#include "common/fileerror.h"
+
+#include <QDir>
+#include <QFileInfo>
+#include <QStorageInfo>
+
+#include <cerrno>
+
+namespace kvitor {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+QString byErrno(int systemError) {
+    switch (systemError) {
+    case ENOSPC:
+        return u"на диске нет свободного места"_s;
+#ifdef EDQUOT
+    case EDQUOT:
+        return u"исчерпана дисковая квота"_s;
+#endif
+    case EFBIG:
+        return u"файл получился бы больше наибольшего размера, который допускают диск или "
+               u"система"_s;
+    case EROFS:
+        return u"диск доступен только для чтения"_s;
+    case EACCES:
+    case EPERM:
+        return u"нет прав доступа"_s;
+    case EISDIR:
+        return u"на месте файла находится папка"_s;
+    case ENOENT:
+        return u"файл или папка не найдены"_s;
+    case ENOTDIR:
+        return u"часть пути к файлу — не папка"_s;
+    case ENAMETOOLONG:
+        return u"слишком длинное имя файла"_s;
+    case EEXIST:
+        return u"файл с таким именем уже есть"_s;
+    case EBUSY:
+#ifdef ETXTBSY
+    case ETXTBSY:
+#endif
+        return u"файл занят другой программой"_s;
+    case EMFILE:
+    case ENFILE:
+        return u"открыто слишком много файлов"_s;
+    case ENOMEM:
+        return u"не хватает памяти"_s;
+    case EIO:
+        return u"ошибка чтения или записи на диске"_s;
+    default:
+        return {};
+    }
+}
+
+QString byKind(QFileDevice::FileError kind) {
+    switch (kind) {
+    case QFileDevice::ReadError:
+        return u"ошибка чтения"_s;
+    case QFileDevice::WriteError:
+        return u"ошибка записи"_s;
+    case QFileDevice::OpenError:
+        return u"файл не открывается"_s;
+    case QFileDevice::PermissionsError:
+        return u"нет прав доступа"_s;
+    case QFileDevice::ResourceError:
+        return u"не хватает места или других ресурсов системы"_s;
+    case QFileDevice::ResizeError:
+        return u"не удалось изменить размер файла"_s;
+    case QFileDevice::PositionError:
+        return u"ошибка перехода к месту в файле"_s;
+    case QFileDevice::RenameError:
+    case QFileDevice::CopyError:
+        return u"не удалось заменить файл"_s;
+    case QFileDevice::RemoveError:
+        return u"не удалось удалить файл"_s;
+    case QFileDevice::TimeOutError:
+        return u"истекло время ожидания"_s;
+    case QFileDevice::AbortError:
+        return u"операция прервана"_s;
+    case QFileDevice::FatalError:
+    case QFileDevice::UnspecifiedError:
+    case QFileDevice::NoError:
+        break;
+    }
+    return {};
+}
+
+} // namespace
+
+QString describeFileFailure(const FileFailure& failure) {
+    if (failure.readOnlyVolume)
+        return u"диск доступен только для чтения"_s;
+    if (failure.isDirectory)
+        return u"на месте файла находится папка"_s;
+    if (QString text = byErrno(failure.systemError); !text.isEmpty())
+        return text;
+    if (QString text = byKind(failure.kind); !text.isEmpty())
+        return text;
+    return u"ошибка ввода-вывода"_s;
+}
+
+bool onReadOnlyVolume(const QString& path) {
+    QFileInfo at(path);
+    // The nearest existing folder tells the volume of a file that is not there yet.
+    while (!at.exists()) {
+        const QString parent = at.absolutePath();
+        if (parent == at.absoluteFilePath())
+            return false;
+        at = QFileInfo(parent);
+    }
+    const QStorageInfo volume(at.absoluteFilePath());
+    return volume.isValid() && volume.isReadOnly();
+}
+
+FileFailure fileFailureAt(const QString& path, int systemError, const QFileDevice* device) {
+    FileFailure failure;
+    failure.systemError = systemError;
+    if (device != nullptr)
+        failure.kind = device->error();
+    failure.isDirectory = QFileInfo(path).isDir();
+    failure.readOnlyVolume = onReadOnlyVolume(path);
+    return failure;
+}
+
+QString describeProcessError(QProcess::ProcessError error) {
+    switch (error) {
+    case QProcess::FailedToStart:
+        return u"программа не запустилась: нет такого файла, нет прав на его запуск или не "
+               u"хватает ресурсов"_s;
+    case QProcess::Crashed:
+        return u"программа завершилась аварийно"_s;
+    case QProcess::Timedout:
+        return u"программа не ответила вовремя"_s;
+    case QProcess::WriteError:
+        return u"не удалось передать данные программе"_s;
+    case QProcess::ReadError:
+        return u"не удалось прочитать вывод программы"_s;
+    case QProcess::UnknownError:
+        break;
+    }
+    return u"неизвестная ошибка запуска программы"_s;
+}
+
+} // namespace kvitor

@@ -1,0 +1,29 @@
+#include "common/platform.h"
+
+namespace kvitor {
+
+using namespace Qt::Literals::StringLiterals;
+
+Platform currentPlatform() {
+#if defined(Q_OS_WIN)
+    return Platform::Windows;
+#elif defined(Q_OS_LINUX)
+    return Platform::Linux;
+#else
+    return Platform::Other;
+#endif
+}
+
+QString libreOfficeInstallAdvice(Platform platform) {
+    switch (platform) {
+    case Platform::Linux:
+        return u"Установите пакеты libreoffice-writer и libreoffice-calc (например, командой "
+               u"«sudo apt install libreoffice-writer libreoffice-calc») и повторите."_s;
+    case Platform::Windows:
+    case Platform::Other:
+        break;
+    }
+    return u"Установите LibreOffice (бесплатный офисный пакет) и повторите."_s;
+}
+
+} // namespace kvitor

@@ -1,0 +1,21 @@
+#pragma once
+
+#include <QString>
+
+namespace kvitor {
+
+// The systems the program runs on, as far as what to install differs.
+enum class Platform {
+    Windows,
+    Linux, // Debian and its derivatives: packages installed with apt
+    Other
+};
+
+// The system this build runs on.
+Platform currentPlatform();
+
+// What to do to get LibreOffice for printing and preview, one sentence or two for the end
+// of a message: the packages and the command on Linux, the program itself elsewhere.
+QString libreOfficeInstallAdvice(Platform platform = currentPlatform());
+
+} // namespace kvitor

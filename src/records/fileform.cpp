@@ -1,0 +1,100 @@
+#include "records/fileform.h"
+
+#include <QStringList>
+
+namespace kvitor {
+
+using namespace Qt::Literals::StringLiterals;
+
+void FileFormScanner::feed(QByteArrayView bytes) {
+    for (const char c : bytes) {
+        const auto b = static_cast<unsigned char>(c);
+        if (m_seen < 3)
+            m_first[m_seen] = b;
+        ++m_seen;
+
+        if (b == '\n') {
+            if (!m_previousCr)
+                m_strayLineBreaks = true;
+        } else if (m_previousCr) {
+            m_strayLineBreaks = true;
+        }
+        m_previousCr = b == '\r';
+
+        if (!m_validUtf8)
+            continue;
+        if (m_pending > 0) {
+            if (b < m_low || b > m_high) {
+                m_validUtf8 = false;
+                continue;
+            }
+            --m_pending;
+            m_low = 0x80;
+            m_high = 0xBF;
+            continue;
+        }
+        if (b < 0x80)
+            continue;
+        m_multiByte = true;
+        if (b >= 0xC2 && b <= 0xDF) {
+            m_pending = 1;
+        } else if (b == 0xE0) {
+            m_pending = 2;
+            m_low = 0xA0; // no overlong form
+        } else if (b == 0xED) {
+            m_pending = 2;
+            m_high = 0x9F; // no surrogate
+        } else if (b >= 0xE1 && b <= 0xEF) {
+            m_pending = 2;
+        } else if (b == 0xF0) {
+            m_pending = 3;
+            m_low = 0x90; // no overlong form
+        } else if (b >= 0xF1 && b <= 0xF3) {
+            m_pending = 3;
+        } else if (b == 0xF4) {
+            m_pending = 3;
+            m_high = 0x8F; // nothing past U+10FFFF
+        } else {
+            m_validUtf8 = false; // a lone continuation byte, C0, C1 or F5-FF
+        }
+    }
+}
+
+FileForm FileFormScanner::finish() {
+    FileForm form;
+    form.strayLineBreaks = m_strayLineBreaks || m_previousCr;
+    if (m_seen >= 3 && m_first[0] == 0xEF && m_first[1] == 0xBB && m_first[2] == 0xBF)
+        form.encoding = FileForm::Encoding::Utf8WithBom;
+    else if (m_validUtf8 && m_pending == 0 && m_multiByte)
+        form.encoding = FileForm::Encoding::Utf8;
+    return form;
+}
+
+FileForm fileFormOf(QByteArrayView bytes) {
+    FileFormScanner scanner;
+    scanner.feed(bytes);
+    return scanner.finish();
+}
+
+QString foreignFormText(const FileForm& form, QStringView fileName) {
+    QStringList sentences;
+    if (form.isUtf8()) {
+        const QString mark = form.encoding == FileForm::Encoding::Utf8WithBom
+                                 ? u" (с меткой порядка байтов)"_s
+                                 : QString();
+        sentences.append(
+            u"Файл «%1» сохранён в кодировке UTF-8%2, а программа хранит записи в кодировке "
+            u"Windows-1251: дописанные ею строки были бы в другой кодировке, чем остальные. "
+            u"Откройте файл в текстовом редакторе и сохраните его в кодировке Windows-1251 "
+            u"(в Блокноте: «Файл» — «Сохранить как», кодировка «ANSI»; в других редакторах "
+            u"она называется «Кириллица (Windows)» или «cp1251»)."_s.arg(fileName, mark));
+    }
+    if (form.strayLineBreaks) {
+        sentences.append(u"Строки файла «%1» разделены не так, как в Windows (CR LF): файл, "
+                         u"видимо, правили в другой системе. Сохраните его с окончаниями строк "
+                         u"Windows (CR LF)."_s.arg(fileName));
+    }
+    return sentences.join(u' ');
+}
+
+} // namespace kvitor

@@ -1,0 +1,1 @@
+int editorValue() { return 1; }

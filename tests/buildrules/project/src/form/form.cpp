@@ -1,0 +1,1 @@
+int formValue() { return 1; }

@@ -1,0 +1,1 @@
+int helpersValue() { return 1; }

@@ -1,0 +1,1 @@
+int recordsValue() { return 1; }

@@ -1,0 +1,1 @@
+int windowValue() { return 1; }

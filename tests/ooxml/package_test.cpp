@@ -1,0 +1,203 @@
+#include "printing/ooxml/package.h"
+
+#include <QFile>
+#include <QTemporaryDir>
+
+#include <gtest/gtest.h>
+#include <string>
+#include <vector>
+#include <zip.h>
+
+using namespace Qt::Literals::StringLiterals;
+using kvitor::ooxml::Package;
+
+namespace {
+
+struct Entry {
+    std::string name;
+    QByteArray bytes;
+    zip_int32_t method = ZIP_CM_DEFLATE;
+    zip_uint32_t level = 0;
+};
+
+// An archive whose entries are compressed as each says.
+QByteArray makeArchive(const std::vector<Entry>& entries) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
+    zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
+    zip_source_keep(buffer);
+    for (const Entry& entry : entries) {
+        zip_source_t* source = zip_source_buffer(archive, entry.bytes.constData(),
+                                                 static_cast<zip_uint64_t>(entry.bytes.size()), 0);
+        const zip_int64_t index = zip_file_add(archive, entry.name.c_str(), source, 0);
+        EXPECT_GE(index, 0);
+        EXPECT_EQ(zip_set_file_compression(archive, static_cast<zip_uint64_t>(index), entry.method,
+                                           entry.level),
+                  0);
+    }
+    EXPECT_EQ(zip_close(archive), 0);
+    QByteArray out;
+    zip_source_open(buffer);
+    zip_source_seek(buffer, 0, SEEK_END);
+    out.resize(static_cast<qsizetype>(zip_source_tell(buffer)));
+    zip_source_seek(buffer, 0, SEEK_SET);
+    zip_source_read(buffer, out.data(), static_cast<zip_uint64_t>(out.size()));
+    zip_source_close(buffer);
+    zip_source_free(buffer);
+    zip_error_fini(&error);
+    return out;
+}
+
+// What an archive holds of one entry: its compression method, its bytes as stored and
+// inflated; a method of -1 when it lacks the entry.
+struct Stored {
+    int method = -1;
+    QByteArray raw;
+    QByteArray content;
+};
+
+QByteArray readEntry(zip_t* archive, zip_uint64_t index, zip_flags_t flags, zip_uint64_t size) {
+    QByteArray out(static_cast<qsizetype>(size), '\0');
+    zip_file_t* file = zip_fopen_index(archive, index, flags);
+    EXPECT_NE(file, nullptr);
+    if (!file)
+        return {};
+    EXPECT_EQ(zip_fread(file, out.data(), size), static_cast<zip_int64_t>(size));
+    zip_fclose(file);
+    return out;
+}
+
+Stored storedIn(const QByteArray& bytes, const std::string& name) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(
+        bytes.constData(), static_cast<zip_uint64_t>(bytes.size()), 0, &error);
+    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
+    zip_error_fini(&error);
+    EXPECT_NE(archive, nullptr);
+    Stored out;
+    zip_stat_t stat;
+    if (!archive)
+        return out;
+    if (zip_stat(archive, name.c_str(), 0, &stat) == 0) {
+        out.method = stat.comp_method;
+        out.raw = readEntry(archive, stat.index, ZIP_FL_COMPRESSED, stat.comp_size);
+        out.content = readEntry(archive, stat.index, 0, stat.size);
+    }
+    zip_discard(archive);
+    return out;
+}
+
+std::vector<std::string> namesIn(const QByteArray& bytes) {
+    zip_error_t error;
+    zip_error_init(&error);
+    zip_source_t* source = zip_source_buffer_create(
+        bytes.constData(), static_cast<zip_uint64_t>(bytes.size()), 0, &error);
+    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY, &error);
+    zip_error_fini(&error);
+    std::vector<std::string> out;
+    for (zip_int64_t i = 0; archive && i < zip_get_num_entries(archive, 0); ++i)
+        out.emplace_back(zip_get_name(archive, static_cast<zip_uint64_t>(i), 0));
+    if (archive)
+        zip_discard(archive);
+    return out;
+}
+
+QByteArray fileBytes(const QString& path) {
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+QByteArray repetitiveText(int lines) {
+    QByteArray out;
+    for (int i = 0; i < lines; ++i)
+        out += "<row r=\"" + QByteArray::number(i) + "\"><c><v>" +
+               QByteArray::number(i * 7 % 1000) + "</v></c></row>";
+    return out;
+}
+
+// The parts left alone are copied byte for byte as the template stores them; those
+// replaced or added are compressed anew; the order and the removals are kept.
+TEST(PackageWrite, copiesUnchangedPartsAsStoredAndCompressesTheChangedOnes) {
+    const QByteArray text = repetitiveText(3000);
+    // Level 1 stores the text differently from libzip's default level, so a part that was
+    // compressed again would not match the template's bytes.
+    const QByteArray archive = makeArchive({{"a.xml", text, ZIP_CM_DEFLATE, 1},
+                                            {"stored.png", "\x89PNG not compressed", ZIP_CM_STORE},
+                                            {"changed.xml", text, ZIP_CM_DEFLATE, 1},
+                                            {"removed.xml", "<r/>"},
+                                            {"z.xml", "<z/>"}});
+    kvitor::Result<Package> package = Package::fromBytes(archive);
+    ASSERT_TRUE(package.ok()) << package.error().toStdString();
+    const QByteArray changed = text + "<more/>";
+    package.value().setPart("changed.xml", changed);
+    package.value().setPart("added.xml", text);
+    package.value().removePart("removed.xml");
+    EXPECT_TRUE(package->copiedAsStored("a.xml"));
+    EXPECT_TRUE(package->copiedAsStored("stored.png"));
+    EXPECT_FALSE(package->copiedAsStored("changed.xml"));
+    EXPECT_FALSE(package->copiedAsStored("added.xml"));
+    EXPECT_FALSE(package->copiedAsStored("removed.xml"));
+
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"copy.docx"_s);
+    ASSERT_TRUE(package->writeTo(path).ok());
+    const QByteArray written = fileBytes(path);
+
+    EXPECT_EQ(namesIn(written), (std::vector<std::string>{"a.xml", "stored.png", "changed.xml",
+                                                          "z.xml", "added.xml"}));
+    for (const std::string name : {"a.xml", "stored.png", "z.xml"}) {
+        const Stored before = storedIn(archive, name);
+        const Stored after = storedIn(written, name);
+        EXPECT_EQ(after.method, before.method) << name;
+        EXPECT_EQ(after.raw, before.raw) << name;
+        EXPECT_EQ(after.content, before.content) << name;
+    }
+    const Stored rewritten = storedIn(written, "changed.xml");
+    EXPECT_EQ(rewritten.method, ZIP_CM_DEFLATE);
+    EXPECT_EQ(rewritten.content, changed);
+    EXPECT_NE(rewritten.raw, storedIn(archive, "changed.xml").raw);
+    const Stored added = storedIn(written, "added.xml");
+    EXPECT_EQ(added.method, ZIP_CM_DEFLATE);
+    EXPECT_EQ(added.content, text);
+    EXPECT_NE(added.raw, storedIn(archive, "a.xml").raw);
+
+    // The package read back from its own copy copies as stored again.
+    kvitor::Result<Package> again = Package::fromBytes(written);
+    ASSERT_TRUE(again.ok()) << again.error().toStdString();
+    EXPECT_TRUE(again->copiedAsStored("changed.xml"));
+    const QString second = dir.filePath(u"second.docx"_s);
+    ASSERT_TRUE(again->writeTo(second).ok());
+    EXPECT_EQ(storedIn(fileBytes(second), "changed.xml").raw, rewritten.raw);
+}
+
+// A part compressed in a way office applications may not read is deflated in the copy.
+TEST(PackageWrite, deflatesPartsCompressedOtherwise) {
+    if (!zip_compression_method_supported(ZIP_CM_BZIP2, 1))
+        GTEST_SKIP() << "libzip without bzip2";
+    const QByteArray text = repetitiveText(200);
+    const QByteArray archive = makeArchive({{"a.xml", text, ZIP_CM_BZIP2}});
+    ASSERT_EQ(storedIn(archive, "a.xml").method, ZIP_CM_BZIP2);
+    kvitor::Result<Package> package = Package::fromBytes(archive);
+    ASSERT_TRUE(package.ok()) << package.error().toStdString();
+    EXPECT_FALSE(package->copiedAsStored("a.xml"));
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"copy.xlsx"_s);
+    ASSERT_TRUE(package->writeTo(path).ok());
+    const Stored after = storedIn(fileBytes(path), "a.xml");
+    EXPECT_EQ(after.method, ZIP_CM_DEFLATE);
+    EXPECT_EQ(after.content, text);
+}
+
+// A package that was never read from an archive has nothing to copy.
+TEST(PackageWrite, writesAPackageBuiltInMemory) {
+    Package package;
+    package.setPart("a.xml", "<a/>");
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"new.xlsx"_s);
+    ASSERT_TRUE(package.writeTo(path).ok());
+    EXPECT_EQ(storedIn(fileBytes(path), "a.xml").content, QByteArray("<a/>"));
+}
+
+} // namespace

@@ -1,0 +1,112 @@
+#include "common/fileerror.h"
+
+#include <QDir>
+#include <QRegularExpression>
+
+#include <cerrno>
+#include <gtest/gtest.h>
+
+using namespace kvitor;
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+struct CauseCase {
+    const char* name;
+    FileFailure failure;
+    QString text;
+};
+
+void PrintTo(const CauseCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class FileCause : public testing::TestWithParam<CauseCase> {};
+
+TEST_P(FileCause, isToldInRussian) {
+    EXPECT_EQ(describeFileFailure(GetParam().failure), GetParam().text);
+}
+
+using Kind = QFileDevice::FileError;
+
+INSTANTIATE_TEST_SUITE_P(
+    Causes, FileCause,
+    testing::Values(
+        CauseCase{"noSpace", {ENOSPC, Kind::WriteError}, u"на диске нет свободного места"_s},
+        // "Seek error: No space left on device": the position error with errno ENOSPC.
+        CauseCase{
+            "seekOnAFullDisk", {ENOSPC, Kind::PositionError}, u"на диске нет свободного места"_s},
+        CauseCase{"readOnlyMount", {EROFS, Kind::OpenError}, u"диск доступен только для чтения"_s},
+        // The volume mounted read-only decides, whatever errno the failing call left.
+        CauseCase{"readOnlyVolumeWithAccessDenied",
+                  {EACCES, Kind::OpenError, false, true},
+                  u"диск доступен только для чтения"_s},
+        CauseCase{"accessDenied", {EACCES, Kind::OpenError}, u"нет прав доступа"_s},
+        CauseCase{"notPermitted", {EPERM, Kind::RenameError}, u"нет прав доступа"_s},
+        // "file to open is a directory": Qt says so without errno.
+        CauseCase{
+            "folderInThePlace", {0, Kind::OpenError, true}, u"на месте файла находится папка"_s},
+        CauseCase{"isADirectory", {EISDIR, Kind::OpenError}, u"на месте файла находится папка"_s},
+        CauseCase{"missing", {ENOENT, Kind::OpenError}, u"файл или папка не найдены"_s},
+        CauseCase{
+            "pathThroughAFile", {ENOTDIR, Kind::OpenError}, u"часть пути к файлу — не папка"_s},
+        CauseCase{"tooLarge",
+                  {EFBIG, Kind::WriteError},
+                  u"файл получился бы больше наибольшего размера, который допускают диск или "
+                  u"система"_s},
+        CauseCase{"tooManyFiles", {EMFILE, Kind::OpenError}, u"открыто слишком много файлов"_s},
+        CauseCase{"diskError", {EIO, Kind::ReadError}, u"ошибка чтения или записи на диске"_s},
+        CauseCase{"busy", {EBUSY, Kind::RemoveError}, u"файл занят другой программой"_s},
+        // Without errno the kind of error speaks.
+        CauseCase{"readErrorOnly", {0, Kind::ReadError}, u"ошибка чтения"_s},
+        CauseCase{"writeErrorOnly", {0, Kind::WriteError}, u"ошибка записи"_s},
+        CauseCase{"seekErrorOnly", {0, Kind::PositionError}, u"ошибка перехода к месту в файле"_s},
+        CauseCase{"renameOnly", {0, Kind::RenameError}, u"не удалось заменить файл"_s},
+        CauseCase{"nothingKnown", {0, Kind::UnspecifiedError}, u"ошибка ввода-вывода"_s},
+        CauseCase{"unknownErrno", {99999, Kind::FatalError}, u"ошибка ввода-вывода"_s}),
+    [](const testing::TestParamInfo<CauseCase>& param) { return std::string(param.param.name); });
+
+#ifdef EDQUOT
+TEST(FileCause, quota) {
+    EXPECT_EQ(describeFileFailure({EDQUOT, Kind::WriteError}), u"исчерпана дисковая квота"_s);
+}
+#endif
+
+// Whatever errno and kind of error the system gives, no English word reaches a message.
+TEST(FileCause, everyCauseIsWhollyRussian) {
+    const QRegularExpression latin(u"[A-Za-z]"_s);
+    const Kind kinds[] = {Kind::NoError,     Kind::ReadError,        Kind::WriteError,
+                          Kind::FatalError,  Kind::ResourceError,    Kind::OpenError,
+                          Kind::AbortError,  Kind::TimeOutError,     Kind::UnspecifiedError,
+                          Kind::RemoveError, Kind::RenameError,      Kind::PositionError,
+                          Kind::ResizeError, Kind::PermissionsError, Kind::CopyError};
+    for (int code = 0; code < 200; ++code) {
+        for (const Kind kind : kinds) {
+            const QString text = describeFileFailure({code, kind});
+            EXPECT_FALSE(text.isEmpty());
+            EXPECT_FALSE(text.contains(latin)) << code << ": " << text.toStdString();
+        }
+    }
+    for (const QProcess::ProcessError error :
+         {QProcess::FailedToStart, QProcess::Crashed, QProcess::Timedout, QProcess::WriteError,
+          QProcess::ReadError, QProcess::UnknownError}) {
+        const QString text = describeProcessError(error);
+        EXPECT_FALSE(text.contains(latin)) << text.toStdString();
+    }
+    EXPECT_EQ(describeProcessError(QProcess::Crashed), u"программа завершилась аварийно"_s);
+}
+
+// The facts are taken from the file system: a folder in the file's place, a writable
+// volume.
+TEST(FileCause, factsOfAPath) {
+    const FileFailure atTemp = fileFailureAt(QDir::tempPath(), 0);
+    EXPECT_TRUE(atTemp.isDirectory);
+    EXPECT_FALSE(atTemp.readOnlyVolume);
+    EXPECT_EQ(describeFileFailure(atTemp), u"на месте файла находится папка"_s);
+    const FileFailure missing = fileFailureAt(QDir::temp().filePath(u"нет/такого/файла"_s), ENOENT);
+    EXPECT_FALSE(missing.isDirectory);
+    EXPECT_FALSE(missing.readOnlyVolume);
+    EXPECT_EQ(describeFileFailure(missing), u"файл или папка не найдены"_s);
+}
+
+} // namespace
