@@ -91,7 +91,9 @@ WORD_QR_BOOKMARKS = ("QrUpper", "QrLower")
 
 # Fonts in points.
 FONT = "Arial"
-FONT_PT = {"value": 10, "box": 9, "label": 7.5, "caption": 6, "title": 8, "cashier": 11}
+# "boxvalue": a name in a row of boxes (the bank's), two lines of it where it is long.
+FONT_PT = {"value": 10, "boxvalue": 7.5, "box": 9, "label": 7.5, "caption": 6, "title": 8,
+           "cashier": 11}
 
 # Spreadsheet template
 # --------------------

@@ -46,7 +46,7 @@ def half_points(pt):
 
 def run_props(kind):
     size = half_points(layout.FONT_PT[kind])
-    bold = "<w:b/>" if kind in ("cashier", "box", "value") else ""
+    bold = "<w:b/>" if kind in ("cashier", "box", "value", "boxvalue") else ""
     italic = "<w:i/>" if kind == "caption" else ""
     font = f'<w:rFonts w:ascii="{layout.FONT}" w:hAnsi="{layout.FONT}" w:cs="{layout.FONT}"/>'
     return f"<w:rPr>{font}{bold}{italic}<w:sz w:val=\"{size}\"/><w:szCs w:val=\"{size}\"/></w:rPr>"
@@ -128,6 +128,11 @@ def word_document():
                 if kind == "box":
                     tcs.append(word_cell(width, span, paragraph("box", "", "center"),
                                          borders(THIN, THIN, THIN, THIN), "center"))
+                elif kind == "value" and row_kind == "box":
+                    # A name beside boxes (the bank's): smaller, and free to take a second
+                    # line, for which the row grows.
+                    tcs.append(word_cell(width, span, paragraph("boxvalue", text, "left"),
+                                         borders(top, THIN, None, right)))
                 elif kind == "value":
                     tcs.append(word_cell(width, span, paragraph("value", text, "left"),
                                          borders(top, THIN, None, right)))
@@ -145,7 +150,8 @@ def word_document():
                     tcs.append(word_cell(width, span, paragraph("caption", "", "left"),
                                          borders(top, bottom, None, right)))
             height = twips(layout.ROW_MM[row_kind])
-            rule = "exact" if row_kind in ("box", "thin", "caption") else "atLeast"
+            grows = any(kind == "value" for kind, _, _ in cells)
+            rule = "exact" if row_kind in ("box", "thin", "caption") and not grows else "atLeast"
             trpr = f'<w:trPr><w:cantSplit/><w:trHeight w:val="{height}" w:hRule="{rule}"/></w:trPr>'
             rows.append(f"<w:tr>{trpr}{''.join(tcs)}</w:tr>")
 

@@ -67,5 +67,23 @@ TEST_F(PrintEndToEnd, backSide_printsThePayerAndTheAmountsInBothHalves) {
     EXPECT_EQ(occurrences(page, u"18210601020031000110"_s), 0) << "the back side carries no KBK";
 }
 
+// The single treasury's bank: a name longer than its cell's line, which the row takes
+// on a second line rather than cutting it off.
+class LongBankName : public test::PrintScene {
+protected:
+    LongBankName()
+        : PrintScene(u"0;2;0;Петров Пётр Петрович;;;;;100;0;0;100"_s) {}
+};
+
+TEST_F(LongBankName, wordForm_printsTheWholeNameInBothHalves) {
+    press(PrintButton::WordForm);
+    const Result<QString> printed = m_cups.takePrintedText();
+    ASSERT_TRUE(printed.ok()) << qPrintable(printed.error());
+    EXPECT_GE(occurrences(printed.value(),
+                          u"ОТДЕЛЕНИЕ ТУЛА БАНКА РОССИИ//УФК по Тульской области, г Тула"_s),
+              2);
+    EXPECT_GE(occurrences(printed.value(), u"40102810445370000059"_s), 2);
+}
+
 } // namespace
 } // namespace kvitor

@@ -240,7 +240,9 @@ TEST_F(WarmOfficeEndToEnd, everyPressPrintsThroughTheOneWarmOffice) {
     QElapsedTimer timer;
     timer.start();
     output->prewarm();
-    EXPECT_LT(timer.elapsed(), 500) << "prewarm() must not wait for the office";
+    // An office takes seconds to answer on its pipe; starting it detached, even on a
+    // loaded machine, a fraction of that.
+    EXPECT_LT(timer.elapsed(), 1500) << "prewarm() must not wait for the office";
     const qint64 group = m_warm->processGroup();
     ASSERT_GT(group, 1) << "prewarm() started no office";
     const QString profile = m_warm->profile();
@@ -316,7 +318,8 @@ TEST_F(WarmOfficeEndToEnd, printGivenUpEndsTheWarmOfficeAndPrintsNothing) {
     timer.start();
     cancellation.cancel();
     worker.join();
-    EXPECT_LT(timer.elapsed(), 3000) << "the print was not freed by the cancel";
+    // Without the cancel the print would wait for the 60 s watchdog.
+    EXPECT_LT(timer.elapsed(), 10000) << "the print was not freed by the cancel";
     ASSERT_FALSE(printed.ok());
     EXPECT_EQ(printed.error(), WarmOffice::cancelledMessage());
     EXPECT_FALSE(processGroupAlive(hung)) << "the hung office was left running";

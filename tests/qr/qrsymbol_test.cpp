@@ -6,6 +6,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cmath>
 #include <gtest/gtest.h>
 #include <zlib.h>
 
@@ -119,6 +120,22 @@ TEST(Symbol, isDrawnWithAQuietZoneOfFourModules) {
     EXPECT_TRUE(black(margin, margin));
     EXPECT_TRUE(black(margin + pixelsPerModule - 1, margin));
     EXPECT_FALSE(black(margin + pixelsPerModule, margin + pixelsPerModule));
+}
+
+// The picture is packed straight from the modules; it must be exactly the PNG of the
+// drawn bitmap, for symbol sides that fill their last byte and for those that do not.
+TEST(Symbol, pictureIsThePngOfTheDrawnBitmap) {
+    for (const int bytes : {1, 14, 60, 213, 287}) {
+        const QByteArray payload(bytes, 'x');
+        const std::optional<Symbol> symbol = encodeSymbol(payload);
+        ASSERT_TRUE(symbol.has_value()) << bytes;
+        const std::optional<Picture> picture = qrPicture(payload);
+        ASSERT_TRUE(picture.has_value()) << bytes;
+        const Bitmap bitmap = renderSymbol(*symbol);
+        const auto dotsPerMetre =
+            unsigned(std::lround(bitmap.width / printedSideMm(*symbol) * 1000.0));
+        EXPECT_EQ(picture->png, encodePng(bitmap, dotsPerMetre)) << bytes;
+    }
 }
 
 struct SizeCase {

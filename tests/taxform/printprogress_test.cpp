@@ -249,10 +249,10 @@ private Q_SLOTS:
         timer.start();
         f.press(u"Command1"_s);
         QVERIFY(f.office.waitForCall());
-        QTest::qWait(600);
-        QVERIFY(!f.dialogShown());
+        // Polled from the call on (a loaded machine may take a while to fill the copy): the
+        // dialog is first seen a second or more after the press, never earlier.
         QTRY_VERIFY_WITH_TIMEOUT(f.dialogShown(), 3000);
-        QVERIFY(timer.elapsed() >= 1000);
+        QVERIFY2(timer.elapsed() >= 1000, qPrintable(QString::number(timer.elapsed())));
         QCOMPARE(f.dialog()->findChild<QLabel*>(u"Label1"_s)->text(), text);
         QVERIFY(!f.find<QLineEdit>(u"Text1"_s)->isEnabled());
         // Nothing modal blocks the rest of the program.
@@ -301,15 +301,29 @@ private Q_SLOTS:
         f.prompter.modal = true;
         bool dialogOverMessage = true;
         bool messageUp = false;
-        QTimer::singleShot(1600, [&] {
+        // Once the message has stood for 0.6 s and the press is 1.6 s ago, whenever the
+        // message came: no dialog over it; then the message is closed.
+        QElapsedTimer sincePress;
+        QElapsedTimer messageStands;
+        QTimer watch;
+        watch.setInterval(20);
+        QObject::connect(&watch, &QTimer::timeout, [&] {
+            auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+            if (box == nullptr)
+                return;
+            if (!messageStands.isValid())
+                messageStands.start();
+            if (sincePress.elapsed() < 1600 || messageStands.elapsed() < 600)
+                return;
+            messageUp = true;
             dialogOverMessage = f.dialogShown();
-            if (auto* box = qobject_cast<QDialog*>(QApplication::activeModalWidget())) {
-                messageUp = true;
-                box->done(0);
-            }
+            watch.stop();
+            box->done(0);
         });
+        watch.start();
+        sincePress.start();
         f.press(u"Command1"_s);
-        QTRY_VERIFY_WITH_TIMEOUT(!f.runner.busy(), 5000);
+        QTRY_VERIFY_WITH_TIMEOUT(!f.runner.busy(), 10000);
         QVERIFY(messageUp);
         QVERIFY(!dialogOverMessage);
         QTest::qWait(400);

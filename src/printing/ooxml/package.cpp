@@ -16,6 +16,18 @@ namespace {
 // about a tenth larger.
 constexpr zip_uint32_t compressionLevel = 6;
 
+// Parts shorter than this are stored: deflate saves a few hundred bytes on them, and
+// setting it up for a part (its window and tables, about 256 KiB of fresh memory) costs
+// about as much as compressing a page of text.
+constexpr qsizetype kSmallestDeflated = 1024;
+
+// Whether the part is stored uncompressed: a short one, or a picture compressed already
+// (PNG, JPEG, GIF), which deflate would not make smaller.
+bool storedUncompressed(const QByteArray& bytes) {
+    return bytes.size() < kSmallestDeflated || bytes.startsWith("\x89PNG\r\n\x1a\n") ||
+           bytes.startsWith("\xFF\xD8\xFF") || bytes.startsWith("GIF8");
+}
+
 QString zipErrorText(zip_error_t* error) {
     return QString::fromUtf8(zip_error_strerror(error));
 }
@@ -207,9 +219,11 @@ Status Package::writeTo(const QString& path) const {
                                     static_cast<zip_uint64_t>(bytes.size()), 0);
         const zip_int64_t added =
             source ? zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8) : -1;
+        const bool store = stored < 0 && storedUncompressed(bytes);
         if (added < 0 ||
             (stored < 0 && zip_set_file_compression(archive, static_cast<zip_uint64_t>(added),
-                                                    ZIP_CM_DEFLATE, compressionLevel) != 0)) {
+                                                    store ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
+                                                    store ? 0 : compressionLevel) != 0)) {
             if (source && added < 0)
                 zip_source_free(source);
             const QString text = QString::fromUtf8(zip_strerror(archive));

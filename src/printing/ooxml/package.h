@@ -48,7 +48,8 @@ public:
     bool copiedAsStored(const std::string& name) const;
 
     // Writes the package as a new ZIP file at `path`, replacing any file there: the parts
-    // copied as stored, the others compressed anew. On failure, a sentence, no file is left
+    // copied as stored, the others compressed anew, but pictures compressed already
+    // (PNG, JPEG, GIF), which are stored uncompressed. On failure, a sentence, no file is left
     // at `path`.
     Status writeTo(const QString& path) const;
 

@@ -2,6 +2,8 @@
 
 #include <zlib.h>
 
+#include <algorithm>
+
 namespace kvitor::qr {
 
 namespace {
@@ -34,23 +36,28 @@ QByteArray encodePng(const Bitmap& bitmap, unsigned dotsPerMetre) {
     // Each row: filter type 0, then the pixels eight to a byte, the first one in the
     // highest bit; 1 is white in a greyscale image of depth 1.
     const int rowBytes = (bitmap.width + 7) / 8;
-    QByteArray raw;
-    raw.reserve(qsizetype(bitmap.height) * (rowBytes + 1));
+    QByteArray raw(qsizetype(bitmap.height) * (rowBytes + 1), '\0');
+    char* out = raw.data();
+    auto pixel = bitmap.black.begin();
     for (int y = 0; y < bitmap.height; ++y) {
-        raw.append('\0');
+        *out++ = '\0';
         for (int byte = 0; byte < rowBytes; ++byte) {
-            unsigned char bits = 0;
-            for (int bit = 0; bit < 8; ++bit) {
-                const int x = byte * 8 + bit;
-                const bool white =
-                    x >= bitmap.width ||
-                    !bitmap.black[std::size_t(y) * std::size_t(bitmap.width) + std::size_t(x)];
-                if (white)
-                    bits = static_cast<unsigned char>(bits | (0x80u >> bit));
-            }
-            raw.append(char(bits));
+            unsigned bits = 0;
+            const int inByte = std::min(8, bitmap.width - byte * 8);
+            for (int bit = 0; bit < inByte; ++bit, ++pixel)
+                bits = (bits << 1) | (*pixel ? 0u : 1u);
+            // The padding bits are white.
+            bits = (bits << (8 - inByte)) | ((1u << (8 - inByte)) - 1u);
+            *out++ = char(bits);
         }
     }
+    return encodePngRows(bitmap.width, bitmap.height, raw, dotsPerMetre);
+}
+
+QByteArray encodePngRows(int width, int height, const QByteArray& raw, unsigned dotsPerMetre) {
+    if (width <= 0 || height <= 0 ||
+        raw.size() != qsizetype(height) * (qsizetype(width + 7) / 8 + 1))
+        return {};
     uLongf packedSize = compressBound(uLong(raw.size()));
     QByteArray packed(qsizetype(packedSize), '\0');
     if (compress2(reinterpret_cast<Bytef*>(packed.data()), &packedSize,
@@ -61,8 +68,8 @@ QByteArray encodePng(const Bitmap& bitmap, unsigned dotsPerMetre) {
 
     QByteArray png("\x89PNG\r\n\x1a\n", 8);
     QByteArray header;
-    appendBigEndian(header, quint32(bitmap.width));
-    appendBigEndian(header, quint32(bitmap.height));
+    appendBigEndian(header, quint32(width));
+    appendBigEndian(header, quint32(height));
     header.append(char(1)); // bit depth
     header.append(char(0)); // greyscale
     header.append(char(0)); // deflate

@@ -27,20 +27,55 @@ std::optional<Symbol> encodeSymbol(const QByteArray& bytes) {
     return symbol;
 }
 
+namespace {
+
+// Whether the module (mx, my), counted with the quiet zone, is dark.
+bool darkModule(const Symbol& symbol, int mx, int my) {
+    mx -= quietZoneModules;
+    my -= quietZoneModules;
+    return mx >= 0 && mx < symbol.size && my >= 0 && my < symbol.size &&
+           symbol.dark[std::size_t(my) * std::size_t(symbol.size) + std::size_t(mx)];
+}
+
+// The PNG scanlines of the symbol drawn with its quiet zone (encodePngRows()): every
+// row of modules packed once and repeated pixelsPerModule times.
+QByteArray symbolRows(const Symbol& symbol, int side) {
+    const int modules = symbol.size + 2 * quietZoneModules;
+    const qsizetype rowBytes = (side + 7) / 8 + 1;
+    QByteArray raw(rowBytes * side, '\0');
+    for (int my = 0; my < modules; ++my) {
+        char* row = raw.data() + qsizetype(my) * pixelsPerModule * rowBytes;
+        row[0] = '\0';
+        for (qsizetype byte = 0; byte + 1 < rowBytes; ++byte) {
+            unsigned bits = 0;
+            for (int bit = 0; bit < 8; ++bit) {
+                const int x = int(byte) * 8 + bit;
+                const bool white = x >= side || !darkModule(symbol, x / pixelsPerModule, my);
+                bits = (bits << 1) | (white ? 1u : 0u);
+            }
+            row[byte + 1] = char(bits);
+        }
+        for (int copy = 1; copy < pixelsPerModule; ++copy)
+            std::copy(row, row + rowBytes, row + copy * rowBytes);
+    }
+    return raw;
+}
+
+} // namespace
+
 Bitmap renderSymbol(const Symbol& symbol) {
     const int modules = symbol.size + 2 * quietZoneModules;
     Bitmap bitmap;
     bitmap.width = bitmap.height = modules * pixelsPerModule;
     bitmap.black.assign(std::size_t(bitmap.width) * std::size_t(bitmap.height), false);
     for (int y = 0; y < bitmap.height; ++y) {
-        const int my = y / pixelsPerModule - quietZoneModules;
-        if (my < 0 || my >= symbol.size)
+        const int my = y / pixelsPerModule;
+        if (my < quietZoneModules || my >= quietZoneModules + symbol.size)
             continue;
-        for (int x = 0; x < bitmap.width; ++x) {
-            const int mx = x / pixelsPerModule - quietZoneModules;
-            if (mx >= 0 && mx < symbol.size &&
-                symbol.dark[std::size_t(my) * std::size_t(symbol.size) + std::size_t(mx)])
-                bitmap.black[std::size_t(y) * std::size_t(bitmap.width) + std::size_t(x)] = true;
+        auto pixel = bitmap.black.begin() + std::ptrdiff_t(y) * bitmap.width;
+        for (int mx = 0; mx < modules; ++mx, pixel += pixelsPerModule) {
+            if (darkModule(symbol, mx, my))
+                std::fill(pixel, pixel + pixelsPerModule, true);
         }
     }
     return bitmap;
@@ -54,11 +89,12 @@ std::optional<Picture> qrPicture(const QByteArray& bytes) {
     const std::optional<Symbol> symbol = encodeSymbol(bytes);
     if (!symbol)
         return std::nullopt;
-    const Bitmap bitmap = renderSymbol(*symbol);
+    // The PNG of renderSymbol()'s bitmap, packed straight from the modules.
+    const int pixels = (symbol->size + 2 * quietZoneModules) * pixelsPerModule;
     const double side = printedSideMm(*symbol);
-    const auto dotsPerMetre = unsigned(std::lround(bitmap.width / side * 1000.0));
+    const auto dotsPerMetre = unsigned(std::lround(pixels / side * 1000.0));
     Picture picture;
-    picture.png = encodePng(bitmap, dotsPerMetre);
+    picture.png = encodePngRows(pixels, pixels, symbolRows(*symbol, pixels), dotsPerMetre);
     picture.widthMm = side;
     picture.heightMm = side;
     return picture;
