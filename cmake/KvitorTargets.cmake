@@ -198,9 +198,20 @@ function(kvitor_add_qtest name)
     kvitor_set_warnings(${name})
     if(WIN32)
         # Wine drops QT_* variables from the environment, so the platform is named on
-        # the command line. On Windows QTest's plain text goes to the debugger, not to
+        # the command line, where a test without a QGuiApplication (QTEST_GUILESS_MAIN)
+        # would refuse it. On Windows QTest's plain text goes to the debugger, not to
         # the standard output; its TAP log goes to the standard output.
-        _kvitor_register_test(${name} "${ARG_TIMEOUT}" "" -platform offscreen -o -,tap)
+        set(platform -platform offscreen)
+        foreach(source IN LISTS ARG_SOURCES)
+            get_filename_component(source "${source}" ABSOLUTE BASE_DIR "${CMAKE_CURRENT_SOURCE_DIR}")
+            if(source MATCHES "\\.cpp$" AND EXISTS "${source}")
+                file(STRINGS "${source}" guiless REGEX "QTEST_(GUILESS|APPLESS)_MAIN")
+                if(guiless)
+                    set(platform "")
+                endif()
+            endif()
+        endforeach()
+        _kvitor_register_test(${name} "${ARG_TIMEOUT}" "" ${platform} -o -,tap)
     else()
         _kvitor_register_test(${name} "${ARG_TIMEOUT}" "QT_QPA_PLATFORM=offscreen;")
     endif()

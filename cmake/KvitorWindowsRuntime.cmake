@@ -10,8 +10,8 @@ foreach(prefix IN LISTS KVITOR_WINDOWS_PREFIX)
     file(GLOB dlls "${prefix}/bin/*.dll" "${prefix}/lib/*.dll")
     list(APPEND KVITOR_WINDOWS_DLLS ${dlls})
 endforeach()
-# Qt6Test.dll serves the tests only.
-list(FILTER KVITOR_WINDOWS_DLLS EXCLUDE REGEX "/Qt6(Test|OpenGL|Sql|Network|Xml|Concurrent|DBus)[^/]*\\.dll$")
+# Qt6Test.dll serves the tests only. (Qt6Network serves the program's single running copy.)
+list(FILTER KVITOR_WINDOWS_DLLS EXCLUDE REGEX "/Qt6(Test|OpenGL|Sql|Xml|Concurrent|DBus)[^/]*\\.dll$")
 set(KVITOR_WINDOWS_TEST_DLLS "")
 foreach(prefix IN LISTS KVITOR_WINDOWS_PREFIX)
     if(EXISTS "${prefix}/bin/Qt6Test.dll")
@@ -43,6 +43,22 @@ endif()
 file(COPY ${KVITOR_WINDOWS_DLLS} ${KVITOR_WINDOWS_PLUGIN_DIRS} DESTINATION "${KVITOR_PROGRAM_DIR}")
 install(FILES ${KVITOR_WINDOWS_DLLS} DESTINATION .)
 install(DIRECTORY ${KVITOR_WINDOWS_PLUGIN_DIRS} DESTINATION . FILES_MATCHING PATTERN "*.dll")
+
+# Qt's own texts in Russian (message box buttons, context menus): the program loads them
+# from translations/ beside itself. The translation files are the same on every platform;
+# they come from the host's Qt (Debian's qt6-translations-l10n).
+set(KVITOR_WINDOWS_TRANSLATIONS "")
+foreach(name IN ITEMS qtbase_ru.qm)
+    if(EXISTS "/usr/share/qt6/translations/${name}")
+        list(APPEND KVITOR_WINDOWS_TRANSLATIONS "/usr/share/qt6/translations/${name}")
+    endif()
+endforeach()
+if(KVITOR_WINDOWS_TRANSLATIONS)
+    file(COPY ${KVITOR_WINDOWS_TRANSLATIONS} DESTINATION "${KVITOR_PROGRAM_DIR}/translations")
+    install(FILES ${KVITOR_WINDOWS_TRANSLATIONS} DESTINATION translations)
+else()
+    message(STATUS "Qt's Russian texts not found (qt6-translations-l10n): Qt's buttons stay English")
+endif()
 
 if(KVITOR_BUILD_TESTS)
     file(COPY ${KVITOR_WINDOWS_TEST_DLLS} DESTINATION "${KVITOR_PROGRAM_DIR}")

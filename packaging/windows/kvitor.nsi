@@ -46,7 +46,20 @@ Section "Program"
   File /nonfatal "${DIST}\styles\*.dll"
   SetOutPath "$INSTDIR\imageformats"
   File /nonfatal "${DIST}\imageformats\*.dll"
+  SetOutPath "$INSTDIR\translations"
+  File /nonfatal "${DIST}\translations\*.qm"
   SetOutPath "$INSTDIR"
+
+  ; The starter set of requisites (one bank, one recipient, one kind of payment), only
+  ; into a folder that has none of the three directory files yet: a user's own
+  ; directories, or one deliberately deleted, are never touched.
+  IfFileExists "$INSTDIR\bank.pd4" starter_done
+  IfFileExists "$INSTDIR\polplat.pd4" starter_done
+  IfFileExists "$INSTDIR\vidplat.pd4" starter_done
+    File "${DIST}\bank.pd4"
+    File "${DIST}\polplat.pd4"
+    File "${DIST}\vidplat.pd4"
+  starter_done:
 
   WriteUninstaller "$INSTDIR\uninstall.exe"
   CreateDirectory "$SMPROGRAMS\${NAME}"
@@ -71,6 +84,7 @@ Section "Uninstall"
   RMDir /r "$INSTDIR\platforms"
   RMDir /r "$INSTDIR\styles"
   RMDir /r "$INSTDIR\imageformats"
+  RMDir /r "$INSTDIR\translations"
   MessageBox MB_YESNO|MB_ICONQUESTION|MB_DEFBUTTON2 \
     "Удалить также справочники, реестр платежей и шаблоны бланков?" /SD IDNO IDNO keep
     Delete "$INSTDIR\bank.pd4"

@@ -16,6 +16,7 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <atomic>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
@@ -24,6 +25,8 @@ using namespace kvitor;
 using namespace Qt::Literals::StringLiterals;
 
 namespace {
+
+#if defined(Q_OS_LINUX)
 
 // Everything in a folder: each entry's size, modification time and bytes.
 std::map<QString, std::tuple<qint64, qint64, QByteArray>> snapshot(const QString& folder) {
@@ -39,8 +42,6 @@ std::map<QString, std::tuple<qint64, qint64, QByteArray>> snapshot(const QString
     }
     return entries;
 }
-
-#if defined(Q_OS_LINUX)
 
 // A program directory of its own with a copy of the real program and data files in it,
 // and the copies of the program started from it.
@@ -164,8 +165,18 @@ TEST(RaiseChannel, requestFromASecondCopy_reachesTheFirst) {
     RaiseChannel first(dir);
     ASSERT_TRUE(first.listen());
     QSignalSpy raised(&first, &RaiseChannel::raiseRequested);
-    EXPECT_TRUE(RaiseChannel(dir).requestRaise());
+    // The second copy asks from a thread of its own, as from its own process, while the
+    // first one's event loop runs (raised.wait). Asked from the listening thread itself,
+    // the request would need the system to hold the bytes until the first copy reads
+    // them, which Wine does not: there a pipe write completes only once the other end
+    // reads it.
+    std::atomic<bool> sent = false;
+    const std::unique_ptr<QThread> second(
+        QThread::create([&dir, &sent] { sent = RaiseChannel(dir).requestRaise(); }));
+    second->start();
     EXPECT_TRUE(raised.wait(5000));
+    second->wait();
+    EXPECT_TRUE(sent);
     EXPECT_EQ(raised.count(), 1);
     EXPECT_FALSE(RaiseChannel(ProgramDir(other.path())).requestRaise(200));
 }

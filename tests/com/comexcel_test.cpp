@@ -169,7 +169,7 @@ KV_TEST(excel_notRegistered_givesTheUsersMessageAndStartsNothing) {
         excel.error().message,
         std::wstring(L"Microsoft Excel не найден: на этом компьютере не зарегистрирован объект "
                      L"«Excel.Application» (код 0x800401F3)."));
-    CHECK_EQ(runningProcesses(), before);
+    CHECK_EQ(processesStartedSince(before), std::vector<std::wstring>{});
 }
 
 // The names of a workbook as the stand-in answers: (name, refers to a range on sheet).

@@ -206,7 +206,7 @@ KV_TEST(word_notRegistered_givesTheUsersMessageAndStartsNothing) {
     CHECK_EQ(word.error().message,
              std::wstring(L"Microsoft Word не найден: на этом компьютере не зарегистрирован объект "
                           L"«Word.Application» (код 0x800401F3)."));
-    CHECK_EQ(runningProcesses(), before);
+    CHECK_EQ(processesStartedSince(before), std::vector<std::wstring>{});
 }
 
 KV_TEST(isRegistered_tellsInstalledFromMissing) {

@@ -7,6 +7,7 @@
 // clang-format on
 
 #include <algorithm>
+#include <iterator>
 
 namespace kvitor::testing {
 
@@ -23,6 +24,14 @@ std::vector<std::wstring> runningProcesses() {
     CloseHandle(snapshot);
     std::sort(names.begin(), names.end());
     return names;
+}
+
+std::vector<std::wstring> processesStartedSince(const std::vector<std::wstring>& before) {
+    const std::vector<std::wstring> now = runningProcesses();
+    std::vector<std::wstring> started;
+    std::set_difference(now.begin(), now.end(), before.begin(), before.end(),
+                        std::back_inserter(started));
+    return started;
 }
 
 } // namespace kvitor::testing

@@ -9,4 +9,9 @@ namespace kvitor::testing {
 // included.
 std::vector<std::wstring> runningProcesses();
 
+// The processes running now that were not in `before` (a list from runningProcesses()),
+// sorted. Processes that ended meanwhile do not count: other programs in the same
+// session may come and go; what matters is that nothing new is running.
+std::vector<std::wstring> processesStartedSince(const std::vector<std::wstring>& before);
+
 } // namespace kvitor::testing

@@ -41,6 +41,12 @@ QStringList starterRecord(const QString& name) {
     return splitFields(read->lines.first());
 }
 
+// The installation is CMake's (cmake --install on the build folder). A build for
+// Windows, whose tests run under Wine, cannot run the build machine's CMake: there the
+// Windows installer puts the set in place by the same rule, and
+// scripts/test-windows-installer checks it.
+#ifdef KVITOR_CMAKE_COMMAND
+
 // Installs the starter set into the directory as the start command does.
 void installStarter(const QString& programDir) {
     QProcess cmake;
@@ -65,6 +71,8 @@ PrintRequest payerRequest() {
     request.setText(PaymentText::Total, u"1200,00"_s);
     return request;
 }
+
+#endif
 
 } // namespace
 
@@ -120,6 +128,8 @@ TEST(StarterSet, holdsTheSingleTaxPaymentRequisites) {
     EXPECT_EQ(checkValue(CheckRule::Kbk, kind[PaymentTypeRecord::Kbk]), std::nullopt);
 }
 
+#ifdef KVITOR_CMAKE_COMMAND
+
 // A fresh program directory gets the set, and a form prints with its requisites without
 // any of them typed.
 TEST(StarterInstall, freshProgramDirectoryPrintsTheSingleTaxPayment) {
@@ -168,3 +178,5 @@ TEST(StarterInstall, leavesAProgramDirectoryWithAnyDirectoryFileAlone) {
         }
     }
 }
+
+#endif

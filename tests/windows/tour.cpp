@@ -1,11 +1,19 @@
 // The program's own main window, walked through its menu by the actions' object names as
 // a user would, for screenshots of the real windows (scripts/windows-screenshots). At
 // each stop it writes <folder>/<name>.ready and goes on when <name>.done appears (or
-// after 20 s), so that the photographer outside knows what is on the screen.
+// after 20 s), so that the photographer outside knows what is on the screen. A stop may
+// press a button of the open form that brings up a message box (the print buttons where
+// no office program is installed); the box's text goes into the .ready file, and the box
+// is closed after the photograph.
+// Every step runs from the application's own event loop (or from the message box's), never
+// from a loop of the tour's, so that closed windows are deleted as in the program.
 // Usage: kvitor_tour <folder>   (the program directory is the executable's, as in kvitor)
 #include "app/mainwindow.h"
 #include "app/officeengines.h"
 #include "printing/printoperations.h"
+#include "taxform/printrunner.h"
+#include "taxform/relayprompter.h"
+#include "ui/appearance.h"
 #include "ui/qtprompter.h"
 
 #include <QAction>
@@ -13,9 +21,14 @@
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
+#include <QMdiArea>
+#include <QMdiSubWindow>
+#include <QMessageBox>
+#include <QPushButton>
 #include <QTimer>
 
 #include <cstdio>
+#include <functional>
 
 using namespace kvitor;
 using namespace Qt::Literals::StringLiterals;
@@ -23,8 +36,9 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 struct Stop {
-    QString name;   // the screenshot's name
-    QString action; // the menu action that opens the window; empty: as the program starts
+    QString name;        // the screenshot's name
+    QString action;      // the menu action that opens the window; empty: stay
+    QString button = {}; // a button of the open form to press, which shows a message box
 };
 
 const Stop stops[] = {
@@ -33,22 +47,116 @@ const Stop stops[] = {
     {u"recipients"_s, u"mnuPP"_s},
     {u"kinds"_s, u"mnuVP"_s},
     {u"pd4nal"_s, u"mnuPd4nal"_s},
+    {u"print-word"_s, {}, u"Command1"_s},
     {u"pd4nal-old"_s, u"mnuPd4nalSt"_s},
+    {u"print-excel"_s, {}, u"Command1"_s},
     {u"about"_s, u"mnuOProg"_s},
 };
 
-// Announces the stop and waits, keeping the windows painted, until it is photographed.
-void announce(const QDir& folder, const QString& name) {
-    const QDeadlineTimer settle(1500);
-    while (!settle.hasExpired())
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
-    QFile ready(folder.filePath(name + u".ready"_s));
-    if (ready.open(QIODevice::WriteOnly))
-        ready.close();
-    const QDeadlineTimer wait(20000);
-    while (!wait.hasExpired() && !QFile::exists(folder.filePath(name + u".done"_s)))
-        QCoreApplication::processEvents(QEventLoop::AllEvents, 50);
+// Calls `then` once `condition` holds, or once `limit` ms have passed (with false).
+void when(std::function<bool()> condition, int limit, std::function<void(bool)> then) {
+    auto* timer = new QTimer;
+    const QDeadlineTimer deadline(limit);
+    timer->setInterval(50);
+    QObject::connect(timer, &QTimer::timeout, timer, [=] {
+        const bool held = condition();
+        if (!held && !deadline.hasExpired())
+            return;
+        timer->stop();
+        timer->deleteLater();
+        then(held);
+    });
+    timer->start();
 }
+
+class Tour {
+public:
+    Tour(QWidget& window, const QDir& folder)
+        : m_window(window)
+        , m_folder(folder) {}
+
+    int failures() const { return m_failures; }
+
+    void next() {
+        if (m_next == std::size(stops)) {
+            m_window.close();
+            return;
+        }
+        const Stop& stop = stops[m_next++];
+        if (!stop.action.isEmpty()) {
+            auto* action = m_window.findChild<QAction*>(stop.action);
+            if (action == nullptr) {
+                fail(u"no action "_s + stop.action);
+                return;
+            }
+            action->trigger();
+        }
+        if (stop.button.isEmpty()) {
+            // The windows settle and paint, then the stop is announced.
+            QTimer::singleShot(1500, &m_window, [this, stop] {
+                announce(stop.name, {},
+                         [this] { QTimer::singleShot(0, &m_window, [this] { next(); }); });
+            });
+            return;
+        }
+        QPushButton* button = activeButton(stop.button);
+        if (button == nullptr) {
+            fail(u"no button "_s + stop.button);
+            return;
+        }
+        // The print runs on a worker thread; its message comes back to this one and is
+        // shown from the event loop, in a message box's own loop.
+        button->click();
+        const auto box = [] {
+            return qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        };
+        when([box] { return box() != nullptr; }, 20000,
+             [this, box, stop](bool shown) {
+                 if (!shown) {
+                     fail(u"no message box from "_s + stop.button);
+                     return;
+                 }
+                 QTimer::singleShot(1500, &m_window, [this, box, stop] {
+                     announce(stop.name, box() ? box()->text() : QString(), [this, box] {
+                         if (QMessageBox* open = box())
+                             open->done(QMessageBox::Ok);
+                         QTimer::singleShot(0, &m_window, [this] { next(); });
+                     });
+                 });
+             });
+    }
+
+private:
+    // Writes <name>.ready with the text, and calls `then` once <name>.done appears.
+    void announce(const QString& name, const QString& text, std::function<void()> then) {
+        QFile ready(m_folder.filePath(name + u".ready"_s));
+        if (ready.open(QIODevice::WriteOnly)) {
+            ready.write(text.toUtf8());
+            ready.close();
+        }
+        const QString done = m_folder.filePath(name + u".done"_s);
+        when([done] { return QFile::exists(done); }, 20000, [then](bool) { then(); });
+    }
+
+    // The button of that name in the active window of the workspace (the directory
+    // windows, left open behind a tax form, have buttons of the same names).
+    QPushButton* activeButton(const QString& name) const {
+        const auto* area = m_window.findChild<QMdiArea*>();
+        const QMdiSubWindow* active = area ? area->activeSubWindow() : nullptr;
+        return active ? active->findChild<QPushButton*>(name) : nullptr;
+    }
+
+    void fail(const QString& why) {
+        std::fprintf(stderr, "%s\n", why.toUtf8().constData());
+        ++m_failures;
+        QTimer::singleShot(0, &m_window, [this] { next(); });
+    }
+
+    QWidget& m_window;
+    QDir m_folder;
+    std::size_t m_next = 0;
+    int m_failures = 0;
+};
 
 } // namespace
 
@@ -60,33 +168,26 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "usage: kvitor_tour <folder>\n");
         return 2;
     }
+    // Set up as the program sets itself up (src/app/main.cpp), without the lock of the
+    // program directory.
+    QApplication::setWindowIcon(programIcon());
+    installRussianQtTexts(app);
     const QDir folder(arguments.at(1));
     const ProgramDir dir = ProgramDir::ofApplication();
     MainWindow window(dir);
     QtPrompter prompter(&window);
     OfficeEngines engines;
-    OfficePrintHandler printer(engines.engine(), prompter, dir);
+    RelayPrompter printPrompter(prompter);
+    OfficePrintHandler officePrinter(engines.engine(), printPrompter, dir);
+    PrintRunner printer(officePrinter, printPrompter, &OfficeEngines::prepareThread);
     window.show();
+    engines.prewarm();
 
     // Set before load(), which may show a message box of its own and wait in it.
-    int failures = 0;
-    QTimer::singleShot(0, &window, [&] {
-        for (const Stop& stop : stops) {
-            if (!stop.action.isEmpty()) {
-                auto* action = window.findChild<QAction*>(stop.action);
-                if (action == nullptr) {
-                    std::fprintf(stderr, "no action %s\n", qPrintable(stop.action));
-                    ++failures;
-                    continue;
-                }
-                action->trigger();
-            }
-            announce(folder, stop.name);
-        }
-        window.close();
-    });
+    Tour tour(window, folder);
+    QTimer::singleShot(0, &window, [&tour] { tour.next(); });
     window.load(prompter, printer);
     const int status = QApplication::exec();
     window.deleteChildWindows();
-    return failures == 0 ? status : 1;
+    return tour.failures() == 0 ? status : 1;
 }

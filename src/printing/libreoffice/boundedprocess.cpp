@@ -92,6 +92,10 @@ qint64 processGroupOf(qint64 pid) {
     return groupOfLiveProcess(QString::number(pid));
 }
 
+bool isOwnProcessGroup(qint64 groupId) {
+    return groupId == ::getpgrp();
+}
+
 void killProcessGroup(qint64 groupId) {
     if (groupId != ::getpgrp()) {
         killGroup(groupId);
@@ -133,11 +137,23 @@ void killGroup(qint64) {}
 
 } // namespace
 
+qint64 processGroupOf(qint64) {
+    return -1;
+}
+
+bool isOwnProcessGroup(qint64) {
+    return false;
+}
+
 bool processGroupAlive(qint64) {
     return false;
 }
 
 void killProcessGroup(qint64) {}
+
+bool endProcessGroup(qint64, std::chrono::milliseconds) {
+    return false;
+}
 #endif
 
 ProcessOutcome runBounded(const QString& program, const QStringList& arguments,

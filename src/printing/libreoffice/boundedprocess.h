@@ -37,8 +37,13 @@ ProcessOutcome runBounded(const QString& program, const QStringList& arguments,
 // Whether any process is still left in the process group.
 bool processGroupAlive(qint64 groupId);
 
-// The process group of a live process; -1 when it is gone or a zombie.
+// The process group of a live process; -1 when it is gone or a zombie, and always on
+// Windows.
 qint64 processGroupOf(qint64 pid);
+
+// Whether the group is the caller's own (never to be killed). Windows has no process
+// groups: always false there.
+bool isOwnProcessGroup(qint64 groupId);
 
 // Sends every process of the group (never the caller's own group) the kill signal and
 // returns at once; safe from any thread.

@@ -186,7 +186,7 @@ bool WarmOffice::start(const QString& officePath, const QProcessEnvironment& env
         return false;
     }
     const qint64 group = processGroupOf(pid);
-    if (group <= 1 || group == ::getpgrp()) {
+    if (group <= 1 || isOwnProcessGroup(group)) {
         // Never kill our own group: should the office share it, let it end by itself.
         return false;
     }
