@@ -15,6 +15,9 @@ SetCompressor /SOLID lzma
   !define OUT "kvitor-setup.exe"
 !endif
 
+!ifndef VERSION
+  !error "VERSION (the program's version and its date) is not defined"
+!endif
 !define NAME "Квитор"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Kvitor"
 
@@ -68,6 +71,7 @@ Section "Program"
 
   WriteRegStr HKCU "Software\Kvitor" "InstallDir" "$INSTDIR"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayName" "${NAME}"
+  WriteRegStr HKCU "${UNINSTALL_KEY}" "DisplayVersion" "${VERSION}"
   WriteRegStr HKCU "${UNINSTALL_KEY}" "UninstallString" '"$INSTDIR\uninstall.exe"'
   WriteRegStr HKCU "${UNINSTALL_KEY}" "QuietUninstallString" '"$INSTDIR\uninstall.exe" /S'
   WriteRegStr HKCU "${UNINSTALL_KEY}" "InstallLocation" "$INSTDIR"

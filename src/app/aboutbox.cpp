@@ -50,7 +50,8 @@ QMdiSubWindow* createAboutBox() {
     QLabel* name = addCentredLine(frame, u"Label1"_s, u"КВИТОР"_s, 240, 480);
     name->setFont(formlayout::designedFont(formlayout::titlePoints, true));
 
-    addCentredLine(frame, u"Label2"_s, u"Версия от 07.08.2007 г."_s, 840, 300);
+    addCentredLine(frame, u"Label2"_s,
+                   u"Версия от %1 г."_s.arg(QStringLiteral(KVITOR_VERSION_DATE)), 840, 300);
 
     QFrame* rule = formlayout::addRule(frame, lineLeft, 1290, lineWidth, 30);
     rule->setObjectName(u"Line1"_s);
