@@ -173,7 +173,13 @@ endfunction()
 
 # Registers a test program with CTest: run in the program directory, with a timeout.
 function(_kvitor_register_test name timeout environment)
-    add_test(NAME ${name} COMMAND ${name} ${ARGN} WORKING_DIRECTORY "${KVITOR_PROGRAM_DIR}")
+    set(launcher "")
+    if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=[^ ]*address" AND NOT WIN32)
+        # Runs a program again only when the leak checker itself crashed at its end.
+        set(launcher "${CMAKE_SOURCE_DIR}/tests/support/sanitized-run")
+    endif()
+    add_test(NAME ${name} COMMAND ${launcher} $<TARGET_FILE:${name}> ${ARGN}
+        WORKING_DIRECTORY "${KVITOR_PROGRAM_DIR}")
     if(NOT timeout)
         set(timeout ${KVITOR_TEST_TIMEOUT})
     endif()

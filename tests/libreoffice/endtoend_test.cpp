@@ -99,6 +99,22 @@ QString missingOffice() {
     return {};
 }
 
+// The names of this process's threads that UNO's bridge to an office runs.
+QStringList bridgeThreads() {
+    QStringList names;
+    const QDir tasks(u"/proc/self/task"_s);
+    for (const QString& task : tasks.entryList(QDir::Dirs | QDir::NoDotAndDotDot)) {
+        QFile comm(tasks.filePath(task + u"/comm"_s));
+        if (comm.open(QIODevice::ReadOnly)) {
+            const QString name = QString::fromUtf8(comm.readAll()).trimmed();
+            if (name.startsWith(u"binaryurp"_s) || name.startsWith(u"cppu_threadpool"_s)) {
+                names << name;
+            }
+        }
+    }
+    return names;
+}
+
 QByteArray head(const QString& path, int size) {
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.read(size) : QByteArray();
@@ -258,9 +274,12 @@ TEST_F(WarmOfficeEndToEnd, everyPressPrintsThroughTheOneWarmOffice) {
     RecordProperty("warm_later_ms", std::to_string(second));
     EXPECT_EQ(m_warm->processGroup(), group) << "the office was replaced without a reason";
 
+    EXPECT_FALSE(bridgeThreads().isEmpty()) << "no bridge to the office is seen running";
     m_warm.reset();
     output.reset();
     EXPECT_FALSE(processGroupAlive(group)) << "the warm office outlived its owner";
+    // The module stays loaded, but none of its threads may still run at the exit.
+    EXPECT_EQ(bridgeThreads(), QStringList()) << "the bridge's threads outlived the office";
     EXPECT_FALSE(QFileInfo::exists(profile)) << "the warm profile was left behind";
 }
 

@@ -6,9 +6,13 @@
 
 #include <chrono>
 #include <com/sun/star/beans/PropertyValue.hpp>
-#include <com/sun/star/bridge/UnoUrlResolver.hpp>
-#include <com/sun/star/bridge/XUnoUrlResolver.hpp>
+#include <com/sun/star/bridge/BridgeFactory.hpp>
+#include <com/sun/star/bridge/XBridge.hpp>
+#include <com/sun/star/bridge/XBridgeFactory2.hpp>
+#include <com/sun/star/connection/Connector.hpp>
 #include <com/sun/star/connection/NoConnectException.hpp>
+#include <com/sun/star/connection/XConnection.hpp>
+#include <com/sun/star/connection/XConnector.hpp>
 #include <com/sun/star/frame/Desktop.hpp>
 #include <com/sun/star/frame/XComponentLoader.hpp>
 #include <com/sun/star/frame/XDesktop2.hpp>
@@ -151,21 +155,32 @@ public:
     explicit UnoOfficeClient(Reference<uno::XComponentContext> local)
         : m_local(std::move(local)) {}
 
+    ~UnoOfficeClient() override { disconnect(); }
+
     bool connect(const std::string& pipeName, std::string& error) override {
-        m_remote.clear();
+        disconnect();
         try {
-            const Reference<bridge::XUnoUrlResolver> resolver =
-                bridge::UnoUrlResolver::create(m_local);
-            const Reference<uno::XInterface> remote = resolver->resolve(
-                fromUtf8("uno:pipe,name=" + pipeName + ";urp;StarOffice.ComponentContext"));
-            m_remote.set(remote, UNO_QUERY);
+            // The bridge is made here, not through a URL resolver, so that it can be ended
+            // on purpose: ending it joins its reader and writer threads.
+            const Reference<connection::XConnection> connection =
+                connection::Connector::create(m_local)->connect(fromUtf8("pipe,name=" + pipeName));
+            const Reference<bridge::XBridge> bridge =
+                bridge::BridgeFactory::create(m_local)->createBridge(
+                    rtl::OUString(), rtl::OUString::createFromAscii("urp"), connection, {});
+            m_bridge.set(bridge, UNO_QUERY);
+            m_remote.set(bridge->getInstance(rtl::OUString::createFromAscii(
+                             "StarOffice.ComponentContext")),
+                         UNO_QUERY);
             if (!m_remote.is()) {
                 error = "the office gave no component context";
+                disconnect();
+                return false;
             }
-            return m_remote.is();
+            return true;
         } catch (const uno::Exception& e) {
             error = utf8(e.Message);
         }
+        disconnect();
         return false;
     }
 
@@ -189,7 +204,7 @@ public:
             return true;
         } catch (const uno::RuntimeException& e) {
             error = utf8(e.Message);
-            m_remote.clear();
+            disconnect();
         } catch (const uno::Exception& e) {
             error = utf8(e.Message);
         }
@@ -252,17 +267,28 @@ public:
             report.kind = PrintReport::Kind::Lost;
             report.handedOver = listener->handedOver();
             report.detail = utf8(e.Message);
-            m_remote.clear();
+            disconnect();
         } catch (const uno::Exception& e) {
             report.kind = PrintReport::Kind::Lost;
             report.handedOver = listener->handedOver();
             report.detail = utf8(e.Message);
-            m_remote.clear();
+            disconnect();
         }
         return report;
     }
 
-    void disconnect() override { m_remote.clear(); }
+    // Ends the bridge, whether the office is still there or not, and waits for its threads:
+    // none of them is left running code of this module afterwards.
+    void disconnect() override {
+        m_remote.clear();
+        if (const Reference<lang::XComponent> bridge = std::move(m_bridge); bridge.is()) {
+            try {
+                bridge->dispose();
+            } catch (const uno::Exception&) {
+                // Ended already, from its own side.
+            }
+        }
+    }
 
 private:
     // Loads the file hidden and read-only; macros are never run (MacroExecutionMode
@@ -281,6 +307,7 @@ private:
     }
 
     Reference<uno::XComponentContext> m_local;
+    Reference<lang::XComponent> m_bridge;
     Reference<uno::XComponentContext> m_remote;
 };
 
