@@ -11,6 +11,7 @@
 #include "app/mainwindow.h"
 #include "app/officeengines.h"
 #include "comprintcases.h"
+#include "printing/com/dispatch.h"
 #include "printing/printoperations.h"
 #include "records/cp1251.h"
 #include "standin/standinids.h"
@@ -350,6 +351,122 @@ private:
     int m_finished = 0;
 };
 
+// The argument types the print path does not use, straight through the engine's
+// dispatch layer to the stand-in in its own process: the positional form of
+// Documents.Open with its second argument omitted, an argument by reference, a VT_I2 and
+// a VT_R8 where Word wants whole numbers; and the types of the values coming back.
+QStringList checkMarshalling(const QDir& logs) {
+    using namespace kvitor::com;
+    const QString log = logs.filePath(u"marshalling.log"_s);
+    QFile::remove(log);
+    if (!orderStandIn(Case{u"marshalling"_s, Button::WordForm, false}, log))
+        return {u"the stand-in's orders could not be written into the registry"_s};
+    const QString folder = QDir::toNativeSeparators(QCoreApplication::applicationDirPath());
+    const std::wstring path = (folder + u"\\pd4n.pd4"_s).toStdWString();
+    QStringList problems;
+    auto expect = [&problems](bool held, const QString& what) {
+        if (!held)
+            problems.append(what);
+    };
+    {
+        ComResult<Dispatch> word = createLocalServer(L"Word.Application");
+        if (!word)
+            return {u"Word.Application: "_s + QString::fromStdWString(word.error().message)};
+        const Dispatch app = word.value();
+        const ComResult<Dispatch> documents = getObject(app.get(), L"Documents");
+        expect(documents.ok(), u"no Documents"_s);
+        if (documents) {
+            expect(callMethod(documents.value().get(), L"Open",
+                              {Variant::text(path), Variant::missing(), Variant::boolean(true)})
+                       .ok(),
+                   u"Open with an omitted argument failed"_s);
+            BSTR name = SysAllocString(path.c_str());
+            VARIANT reference;
+            VariantInit(&reference);
+            reference.vt = VT_BYREF | VT_BSTR;
+            reference.pbstrVal = &name;
+            expect(
+                callMethod(documents.value().get(), L"Open",
+                           {Variant::adopt(reference), Variant::missing(), Variant::boolean(true)})
+                    .ok(),
+                u"Open with a by-reference argument failed"_s);
+            SysFreeString(name);
+        }
+        VARIANT small;
+        VariantInit(&small);
+        small.vt = VT_I2;
+        small.iVal = 1;
+        const ComResult<Dispatch> document = getObject(app.get(), L"ActiveDocument");
+        const ComResult<Dispatch> tables = document ? getObject(document.value().get(), L"Tables")
+                                                    : ComResult<Dispatch>(ComError{});
+        const ComResult<Dispatch> table =
+            tables ? callObject(tables.value().get(), L"Item", {Variant::adopt(small)})
+                   : ComResult<Dispatch>(ComError{});
+        const ComResult<Dispatch> cell = table ? callObject(table.value().get(), L"Cell",
+                                                            {Variant::real(2), Variant::integer(3)})
+                                               : ComResult<Dispatch>(ComError{});
+        const ComResult<Dispatch> range =
+            cell ? getObject(cell.value().get(), L"Range") : ComResult<Dispatch>(ComError{});
+        expect(range.ok(), u"no cell range"_s);
+        if (range) {
+            expect(putProperty(range.value().get(), L"Text", Variant::text(L"Проверка")).ok(),
+                   u"the cell text was refused"_s);
+            const ComResult<Variant> text = getProperty(range.value().get(), L"Text");
+            expect(text && text.value().type() == VT_BSTR &&
+                       text.value().toText().value() == L"Проверка\r\a",
+                   u"the cell text came back wrong"_s);
+        }
+        const ComResult<Dispatch> marks = document ? getObject(document.value().get(), L"Bookmarks")
+                                                   : ComResult<Dispatch>(ComError{});
+        const ComResult<Variant> exists =
+            marks ? callMethod(marks.value().get(), L"Exists", {Variant::text(L"QrLower")})
+                  : ComResult<Variant>(ComError{});
+        expect(exists && exists.value().type() == VT_BOOL &&
+                   exists.value().get().boolVal == VARIANT_TRUE,
+               u"Exists did not come back as a VT_BOOL True"_s);
+        const ComResult<Variant> count =
+            tables ? getProperty(tables.value().get(), L"Count") : ComResult<Variant>(ComError{});
+        expect(count && count.value().type() == VT_I4 && count.value().get().lVal == 1,
+               u"Count did not come back as a VT_I4 1"_s);
+        expect(callMethod(app.get(), L"Quit").ok(), u"Quit failed"_s);
+    }
+    if (!waitUntil([] { return standInProcesses().isEmpty(); }, 15000)) {
+        problems.append(u"the stand-in process was left running"_s);
+        endStandIns();
+    }
+
+    const QString cellPath = u"Word.ActiveDocument.Tables.Item(1%).Cell(2.00#, 3)"_s;
+    const QString file = u"\""_s + folder + u"\\pd4n.pd4\""_s;
+    const QStringList expected{
+        u"get Word.Documents"_s,
+        u"call Word.Documents.Open(%1, <missing>, True)"_s.arg(file),
+        u"call Word.Documents.Open(ByRef %1, <missing>, True)"_s.arg(file),
+        u"get Word.ActiveDocument"_s,
+        u"get Word.ActiveDocument.Tables"_s,
+        u"call Word.ActiveDocument.Tables.Item(1%)"_s,
+        u"call "_s + cellPath,
+        u"get "_s + cellPath + u".Range"_s,
+        u"put "_s + cellPath + u".Range.Text = \"Проверка\""_s,
+        u"get "_s + cellPath + u".Range.Text"_s,
+        u"get Word.ActiveDocument.Bookmarks"_s,
+        u"call Word.ActiveDocument.Bookmarks.Exists(\"QrLower\")"_s,
+        u"get Word.ActiveDocument.Tables.Count"_s,
+        u"call Word.Quit"_s,
+    };
+    const Recorded recorded = readLog(log);
+    QStringList got;
+    for (const RecordedCall& call : recorded.calls)
+        got.append(call.text + (call.failed ? u" (failed)"_s : QString()));
+    if (got != expected)
+        problems.append(u"calls\n  got:      %1\n  expected: %2"_s.arg(
+            got.join(u"\n            "_s), expected.join(u"\n            "_s)));
+    if (!recorded.alive.isEmpty())
+        problems.append(u"objects still referenced at the end: "_s + recorded.alive.join(u"; "_s));
+    if (recorded.ends != QStringList{u"quit"_s})
+        problems.append(u"ended «%1»"_s.arg(recorded.ends.join(u", "_s)));
+    return problems;
+}
+
 bool writeDirectories(const QDir& dir) {
     for (const auto& [file, lines] : directoryFiles()) {
         QFile out(dir.filePath(file));
@@ -395,7 +512,7 @@ int main(int argc, char* argv[]) {
         Driver driver(window, printer, logs);
         QTimer::singleShot(0, &window, [&] {
             const QList<Case>& all = cases();
-            say(u"1..%1"_s.arg(all.size()));
+            say(u"1..%1"_s.arg(all.size() + 1));
             for (int i = 0; i < all.size(); ++i) {
                 const QStringList problems = driver.run(all[i]);
                 say(u"%1 %2 - %3"_s.arg(problems.isEmpty() ? u"ok"_s : u"not ok"_s)
@@ -405,6 +522,13 @@ int main(int argc, char* argv[]) {
                     say(u"# "_s + QString(p).replace(u'\n', u"\n# "_s));
                 failures += problems.isEmpty() ? 0 : 1;
             }
+            const QStringList problems = checkMarshalling(logs);
+            say(u"%1 %2 - marshalling of arguments and results"_s
+                    .arg(problems.isEmpty() ? u"ok"_s : u"not ok"_s)
+                    .arg(all.size() + 1));
+            for (const QString& p : problems)
+                say(u"# "_s + QString(p).replace(u'\n', u"\n# "_s));
+            failures += problems.isEmpty() ? 0 : 1;
             window.close();
         });
         window.load(prompter, printer);
