@@ -8,7 +8,6 @@
 
 #include <algorithm>
 #include <cwchar>
-#include <cwctype>
 #include <iterator>
 #include <shellapi.h>
 
@@ -100,8 +99,6 @@ Config Config::read() {
 }
 
 std::wstring lower(std::wstring text) {
-    std::transform(text.begin(), text.end(), text.begin(),
-                   [](wchar_t c) { return static_cast<wchar_t>(std::towlower(c)); });
     CharLowerBuffW(text.data(), static_cast<DWORD>(text.size()));
     return text;
 }
