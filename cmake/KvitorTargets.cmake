@@ -173,13 +173,14 @@ endfunction()
 
 # Registers a test program with CTest: run in the program directory, with a timeout.
 function(_kvitor_register_test name timeout environment)
-    set(launcher "")
+    # The program is named by its target, so that a cross build runs it through the
+    # toolchain's emulator (Wine). Under AddressSanitizer it runs through a launcher that
+    # runs it again only when the leak checker itself crashed at its end.
+    set(command ${name})
     if(CMAKE_CXX_FLAGS MATCHES "-fsanitize=[^ ]*address" AND NOT WIN32)
-        # Runs a program again only when the leak checker itself crashed at its end.
-        set(launcher "${CMAKE_SOURCE_DIR}/tests/support/sanitized-run")
+        set(command "${CMAKE_SOURCE_DIR}/tests/support/sanitized-run" $<TARGET_FILE:${name}>)
     endif()
-    add_test(NAME ${name} COMMAND ${launcher} $<TARGET_FILE:${name}> ${ARGN}
-        WORKING_DIRECTORY "${KVITOR_PROGRAM_DIR}")
+    add_test(NAME ${name} COMMAND ${command} ${ARGN} WORKING_DIRECTORY "${KVITOR_PROGRAM_DIR}")
     if(NOT timeout)
         set(timeout ${KVITOR_TEST_TIMEOUT})
     endif()
