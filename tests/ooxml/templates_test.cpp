@@ -93,7 +93,7 @@ std::vector<std::tuple<int, int, QString>> wordWrites() {
 }
 
 // Every cell of the first table as (row, column) -> text, and the rows' cell counts.
-std::map<std::pair<int, int>, QString> allCells(const kvitor::ooxml::WordDocument& document,
+std::map<std::pair<int, int>, QString> allCells(kvitor::ooxml::WordDocument& document,
                                                 std::map<int, int>* counts) {
     std::map<std::pair<int, int>, QString> out;
     for (int row = 1; row <= 60; ++row) {
