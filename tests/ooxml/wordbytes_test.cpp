@@ -382,6 +382,8 @@ INSTANTIATE_TEST_SUITE_P(
         HostileCase{"two dashes in a comment", withCells("<w:tc><!-- a -- b --><w:p/></w:tc>")},
         HostileCase{"an encoding other than UTF-8",
                     withCells("<w:tc><w:p/></w:tc>", "<?xml version=\"1.0\" encoding=\"windows-1251\"?>")},
+        HostileCase{"a declaration with a broken attribute",
+                    withCells("<w:tc><w:p/></w:tc>", "<?xml version=\"1.0\" standalone=\x84\"yes\"?>")},
         HostileCase{"a declaration after whitespace",
                     withCells("<w:tc><w:p/></w:tc>", " <?xml version=\"1.0\"?>")},
         HostileCase{"a byte order mark", withCells("<w:tc><w:p/></w:tc>", "\xEF\xBB\xBF")},

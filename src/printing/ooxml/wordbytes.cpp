@@ -24,6 +24,8 @@ struct Frame {
 };
 
 bool isDrawingIdElement(std::string_view name) {
+    if (!name.ends_with("docPr"))
+        return false;
     // The local name after the first colon, as the tree compares it.
     const size_t colon = name.find(':');
     return (colon == std::string_view::npos ? name : name.substr(colon + 1)) == "docPr";

@@ -118,6 +118,37 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+// Whether the text after an XML declaration's target is attributes as a start tag has
+// them, each after whitespace, with no reference in their values.
+bool plainAttributes(std::string_view text) {
+    size_t i = 0;
+    for (;;) {
+        const size_t before = i;
+        while (i < text.size() && (classOf(text[i]) & space))
+            ++i;
+        if (i == text.size())
+            return true;
+        if (i == before || !(classOf(text[i]) & nameStart))
+            return false;
+        while (i < text.size() && (classOf(text[i]) & nameChar))
+            ++i;
+        while (i < text.size() && (classOf(text[i]) & space))
+            ++i;
+        if (i == text.size() || text[i] != '=')
+            return false;
+        ++i;
+        while (i < text.size() && (classOf(text[i]) & space))
+            ++i;
+        if (i == text.size() || (text[i] != '"' && text[i] != '\''))
+            return false;
+        const size_t close = text.find(text[i], i + 1);
+        if (close == std::string_view::npos ||
+            text.substr(i + 1, close - i - 1).find_first_of("<&") != std::string_view::npos)
+            return false;
+        i = close + 1;
+    }
+}
+
 // The XML declaration's attributes name no encoding, or UTF-8.
 bool declaresUtf8(std::string_view attributes) {
     const std::optional<std::string_view> encoding = attributeValue(attributes, "encoding");
@@ -186,7 +217,8 @@ bool XmlScanner::skipSpecial(size_t at) {
         if (close == std::string_view::npos || (close > i && !(classOf(rest[i]) & space)))
             return fail();
         if (equalsIgnoringCase(target, "xml") &&
-            (at != 0 || !declaresUtf8(rest.substr(i, close - i))))
+            (at != 0 || target != "xml" || !plainAttributes(rest.substr(i, close - i)) ||
+             !declaresUtf8(rest.substr(i, close - i))))
             return fail();
         end = close + 2;
     } else {
@@ -206,7 +238,15 @@ bool XmlScanner::startTag(size_t at, XmlTag& tag) {
     while (classOf(s[i]) & nameChar)
         ++i;
     tag.name = std::string_view(s + at + 1, i - at - 1);
+    tag.begin = at;
     const size_t attributesBegin = i;
+    if (s[i] == '>' || (s[i] == '/' && s[i + 1] == '>')) { // no attributes, as most tags
+        tag.kind = s[i] == '>' ? XmlTag::Kind::Start : XmlTag::Kind::Empty;
+        tag.attributes = {};
+        tag.end = i + (s[i] == '>' ? 1 : 2);
+        m_position = tag.end;
+        return true;
+    }
     for (;;) {
         const size_t before = i;
         while (classOf(s[i]) & space)
@@ -214,7 +254,6 @@ bool XmlScanner::startTag(size_t at, XmlTag& tag) {
         if (s[i] == '>' || (s[i] == '/' && s[i + 1] == '>')) {
             tag.kind = s[i] == '>' ? XmlTag::Kind::Start : XmlTag::Kind::Empty;
             tag.attributes = std::string_view(s + attributesBegin, i - attributesBegin);
-            tag.begin = at;
             tag.end = i + (s[i] == '>' ? 1 : 2);
             m_position = tag.end;
             return true;
