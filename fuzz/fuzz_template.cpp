@@ -72,13 +72,15 @@ Filled fillDirectly(const QByteArray& bytes, ooxml::WordDocument::Editing editin
         return filled;
     }
     ooxml::WordDocument& document = *loaded.value();
-    auto status = [&](const Status& done) { filled.outcomes.push_back(done ? u"ok"_s : done.error()); };
+    auto status = [&](const Status& done) {
+        filled.outcomes.push_back(done ? u"ok"_s : done.error());
+    };
     auto picture = [&](const QString& mark) {
         const Result<PictureOutcome> placed =
             document.insertPicture(mark, Picture{QByteArray("\x89PNG\r\n\x1a\n", 8), 20, 20});
-        filled.outcomes.push_back(!placed ? placed.error()
-                                          : placed.value() == PictureOutcome::Inserted ? u"in"_s
-                                                                                       : u"no"_s);
+        filled.outcomes.push_back(!placed                                      ? placed.error()
+                                  : placed.value() == PictureOutcome::Inserted ? u"in"_s
+                                                                               : u"no"_s);
     };
     status(document.setCellText(1, 1, 1, u"Получатель & <Ко>"_s));
     status(document.setCellText(1, 1, 1, u"\r\nвторая"_s));
@@ -130,8 +132,8 @@ QByteArray packageWith(const QByteArray& main) {
     zip_source_t* buffer = zip_source_buffer_create(nullptr, 0, 0, &error);
     zip_t* archive = zip_open_from_source(buffer, ZIP_TRUNCATE, &error);
     zip_source_keep(buffer);
-    for (const auto& [name, content] : {std::pair{"[Content_Types].xml", &types},
-                                        std::pair{"word/document.xml", &main}}) {
+    for (const auto& [name, content] :
+         {std::pair{"[Content_Types].xml", &types}, std::pair{"word/document.xml", &main}}) {
         zip_source_t* part =
             zip_source_buffer(archive, content->constData(), zip_uint64_t(content->size()), 0);
         const zip_int64_t added = zip_file_add(archive, name, part, ZIP_FL_ENC_UTF_8);

@@ -152,10 +152,10 @@ Run runSteps(const QByteArray& docx, Editing editing, const std::vector<Step>& s
         case Step::Kind::Picture: {
             const kvitor::Result<kvitor::PictureOutcome> placed =
                 document.insertPicture(step.text, qrPicture());
-            run.outcomes.push_back(
-                !placed ? placed.error()
-                        : (placed.value() == kvitor::PictureOutcome::Inserted ? u"inserted"_s
-                                                                               : u"no mark"_s));
+            run.outcomes.push_back(!placed ? placed.error()
+                                           : (placed.value() == kvitor::PictureOutcome::Inserted
+                                                  ? u"inserted"_s
+                                                  : u"no mark"_s));
             break;
         }
         }
@@ -164,9 +164,9 @@ Run runSteps(const QByteArray& docx, Editing editing, const std::vector<Step>& s
     run.savePath = dir.filePath(editing == Editing::InPlace ? u"in-place.docx"_s : u"tree.docx"_s);
     const kvitor::Status saved = document.save(run.savePath);
     EXPECT_TRUE(saved.ok()) << saved.error().toStdString();
-    for (const auto& name : {"[Content_Types].xml", "word/_rels/document.xml.rels",
-                             "word/document.xml", "word/media/kvitor-picture1.png",
-                             "word/media/kvitor-picture2.png"})
+    for (const auto& name :
+         {"[Content_Types].xml", "word/_rels/document.xml.rels", "word/document.xml",
+          "word/media/kvitor-picture1.png", "word/media/kvitor-picture2.png"})
         run.parts.emplace_back(name, kvitor::test::zipPart(run.savePath, name));
     return run;
 }
@@ -266,14 +266,13 @@ INSTANTIATE_TEST_SUITE_P(
     Edits, InPlaceEditing,
     testing::Values(
         EditCase{"Cyrillic", {write(1, 1, 1, u"Иванов Иван Иванович"_s)}, true},
-        EditCase{"markup characters",
-                 {write(1, 1, 1, u"a & b < c > d \" e ' f &amp; ]]>"_s)},
-                 true},
+        EditCase{
+            "markup characters", {write(1, 1, 1, u"a & b < c > d \" e ' f &amp; ]]>"_s)}, true},
         EditCase{"line ends", {write(1, 1, 1, u"one\r\ntwo\nthree\rfour\r\n"_s)}, true},
-        EditCase{"breaks, tabs and dropped characters",
-                 {write(1, 1, 1, u"a\u000bb\tc\u0001d\uFFFEe\u0007"_s),
-                  write(1, 1, 4, u"\u0002"_s)},
-                 true},
+        EditCase{
+            "breaks, tabs and dropped characters",
+            {write(1, 1, 1, u"a\u000bb\tc\u0001d\uFFFEe\u0007"_s), write(1, 1, 4, u"\u0002"_s)},
+            true},
         EditCase{"empty text", {write(1, 1, 1, QString()), write(1, 1, 2, QString())}, true},
         EditCase{"a cell written twice",
                  {write(1, 1, 1, u"first"_s), write(1, 1, 1, u"second\nline"_s)},
@@ -308,13 +307,14 @@ INSTANTIATE_TEST_SUITE_P(
                  true},
         EditCase{"no such bookmark", {picture(u"Nowhere"_s)}, true},
         EditCase{"writes, then the pictures",
-                 {write(1, 1, 1, u"Петров"_s), write(2, 1, 1, u"Тула"_s),
-                  picture(u"QrUpper"_s), picture(u"InCell"_s), write(1, 1, 2, u"later"_s)},
+                 {write(1, 1, 1, u"Петров"_s), write(2, 1, 1, u"Тула"_s), picture(u"QrUpper"_s),
+                  picture(u"InCell"_s), write(1, 1, 2, u"later"_s)},
                  true},
-        EditCase{"a write removes a drawing id", {write(1, 2, 4, u"gone"_s), picture(u"QrUpper"_s)},
+        EditCase{"a write removes a drawing id",
+                 {write(1, 2, 4, u"gone"_s), picture(u"QrUpper"_s)},
                  true},
-        EditCase{"a write removes a bookmark", {write(1, 2, 5, u"x"_s), picture(u"InCell"_s)},
-                 true},
+        EditCase{
+            "a write removes a bookmark", {write(1, 2, 5, u"x"_s), picture(u"InCell"_s)}, true},
         EditCase{"a picture, then its cell written",
                  {picture(u"QrUpper"_s), write(1, 1, 5, u"over"_s), picture(u"QrUpper"_s)},
                  false},
@@ -362,8 +362,7 @@ TEST_P(HostileText, isReadIntoTheTreeInstead) {
     if (loaded) {
         EXPECT_EQ(loaded.value()->editedInPlace(), !GetParam().refusedAtLoad);
     }
-    expectSameAsTree(docx,
-                     {write(1, 1, 1, u"x"_s), write(1, 1, 2, u"y & z"_s), picture(u"Mark"_s)},
+    expectSameAsTree(docx, {write(1, 1, 1, u"x"_s), write(1, 1, 2, u"y & z"_s), picture(u"Mark"_s)},
                      false);
 }
 
@@ -372,18 +371,24 @@ INSTANTIATE_TEST_SUITE_P(
     testing::Values(
         HostileCase{"a document type declaration",
                     withCells("<w:tc><w:p/></w:tc>", "<!DOCTYPE w:document>")},
-        HostileCase{"an entity XML does not define", withCells("<w:tc><w:p><w:r><w:t>a&nbsp;b</w:t></w:r></w:p></w:tc>")},
-        HostileCase{"a bare ampersand", withCells("<w:tc><w:p><w:r><w:t>a & b</w:t></w:r></w:p></w:tc>")},
+        HostileCase{"an entity XML does not define",
+                    withCells("<w:tc><w:p><w:r><w:t>a&nbsp;b</w:t></w:r></w:p></w:tc>")},
+        HostileCase{"a bare ampersand",
+                    withCells("<w:tc><w:p><w:r><w:t>a & b</w:t></w:r></w:p></w:tc>")},
         HostileCase{"an ampersand in an attribute", withCells("<w:tc><w:p w:x=\"a&b\"/></w:tc>")},
-        HostileCase{"a less-than sign in an attribute", withCells("<w:tc><w:p w:x=\"a<b\"/></w:tc>")},
+        HostileCase{"a less-than sign in an attribute",
+                    withCells("<w:tc><w:p w:x=\"a<b\"/></w:tc>")},
         HostileCase{"a reference to a character XML forbids",
                     withCells("<w:tc><w:p><w:r><w:t>&#1;&#xD800;</w:t></w:r></w:p></w:tc>")},
-        HostileCase{"]]> in the text", withCells("<w:tc><w:p><w:r><w:t>a]]>b</w:t></w:r></w:p></w:tc>")},
+        HostileCase{"]]> in the text",
+                    withCells("<w:tc><w:p><w:r><w:t>a]]>b</w:t></w:r></w:p></w:tc>")},
         HostileCase{"two dashes in a comment", withCells("<w:tc><!-- a -- b --><w:p/></w:tc>")},
-        HostileCase{"an encoding other than UTF-8",
-                    withCells("<w:tc><w:p/></w:tc>", "<?xml version=\"1.0\" encoding=\"windows-1251\"?>")},
-        HostileCase{"a declaration with a broken attribute",
-                    withCells("<w:tc><w:p/></w:tc>", "<?xml version=\"1.0\" standalone=\x84\"yes\"?>")},
+        HostileCase{
+            "an encoding other than UTF-8",
+            withCells("<w:tc><w:p/></w:tc>", "<?xml version=\"1.0\" encoding=\"windows-1251\"?>")},
+        HostileCase{
+            "a declaration with a broken attribute",
+            withCells("<w:tc><w:p/></w:tc>", "<?xml version=\"1.0\" standalone=\x84\"yes\"?>")},
         HostileCase{"a declaration after whitespace",
                     withCells("<w:tc><w:p/></w:tc>", " <?xml version=\"1.0\"?>")},
         HostileCase{"a byte order mark", withCells("<w:tc><w:p/></w:tc>", "\xEF\xBB\xBF")},

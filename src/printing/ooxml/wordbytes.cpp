@@ -117,9 +117,8 @@ public:
             if (empty)
                 found.pPr = Range{tag.begin, tag.end};
             m_paragraphProperties = {tag.begin, children};
-        } else if (m_paragraphProperties.children != 0 &&
-                   depth == m_paragraphProperties.children && tag.name == m_names.rPr &&
-                   !m_markSeen) {
+        } else if (m_paragraphProperties.children != 0 && depth == m_paragraphProperties.children &&
+                   tag.name == m_names.rPr && !m_markSeen) {
             m_markSeen = true;
             if (empty)
                 found.markRPr = Range{tag.begin, tag.end};
@@ -131,7 +130,8 @@ public:
                 found.firstParagraphHasRun = true;
                 m_run = children;
             }
-        } else if (m_run != 0 && depth == m_run && tag.name == m_names.rPr && !m_runPropertiesSeen) {
+        } else if (m_run != 0 && depth == m_run && tag.name == m_names.rPr &&
+                   !m_runPropertiesSeen) {
             m_runPropertiesSeen = true;
             if (empty)
                 found.rPr = Range{tag.begin, tag.end};
@@ -268,7 +268,8 @@ bool WordBytes::scan() {
             textBox = w + "txbxContent";
             bookmarkStart = w + "bookmarkStart";
             bookmarkName = w + "name";
-            cellNames = {w + "tcPr", w + "vMerge", w + "val", w + "p", w + "pPr", w + "r", w + "rPr"};
+            cellNames = {w + "tcPr", w + "vMerge", w + "val", w + "p",
+                         w + "pPr",  w + "r",      w + "rPr"};
             if (tag.kind == XmlTag::Kind::Empty)
                 return false; // no body
             stack.push_back({tag.name, Zone::Outside});
@@ -456,9 +457,9 @@ WordBytes::Outcome WordBytes::writeCell(int table, int row, int column,
     cell->replacement = std::move(out);
     if (!cell->written) {
         cell->written = true;
-        const auto at = std::lower_bound(
-            m_written.begin(), m_written.end(), cell,
-            [](const Cell* a, const Cell* b) { return a->begin < b->begin; });
+        const auto at =
+            std::lower_bound(m_written.begin(), m_written.end(), cell,
+                             [](const Cell* a, const Cell* b) { return a->begin < b->begin; });
         m_written.insert(at, cell);
     }
     m_changed = true;
@@ -478,17 +479,15 @@ bool WordBytes::removed(size_t offset) const {
     const Cell* cell = writtenCellHolding(offset);
     if (!cell || offset < cell->content || offset >= cell->endTag)
         return false;
-    return !cell->properties || offset < cell->properties->begin ||
-           offset >= cell->properties->end;
+    return !cell->properties || offset < cell->properties->begin || offset >= cell->properties->end;
 }
 
 WordBytes::Placement WordBytes::placePicture(const QString& bookmark) const {
     const std::string pName = m_prefix + "p";
     const std::string pPr = m_prefix + "pPr";
     for (const Bookmark& mark : m_bookmarks) {
-        if (removed(mark.begin) ||
-            QString::fromUtf8(mark.name.data(), qsizetype(mark.name.size()))
-                    .compare(bookmark, Qt::CaseInsensitive) != 0)
+        if (removed(mark.begin) || QString::fromUtf8(mark.name.data(), qsizetype(mark.name.size()))
+                                           .compare(bookmark, Qt::CaseInsensitive) != 0)
             continue;
         if (mark.inParagraph)
             return {Outcome::Done, mark.end};

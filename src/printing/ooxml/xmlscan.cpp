@@ -366,7 +366,8 @@ bool visitAttributes(std::string_view attributes, Visit visit) {
 
 } // namespace
 
-std::vector<std::pair<std::string_view, std::string_view>> attributesOf(std::string_view attributes) {
+std::vector<std::pair<std::string_view, std::string_view>>
+attributesOf(std::string_view attributes) {
     std::vector<std::pair<std::string_view, std::string_view>> out;
     visitAttributes(attributes, [&](std::string_view name, std::string_view value) {
         out.emplace_back(name, value);
