@@ -382,6 +382,10 @@ INSTANTIATE_TEST_SUITE_P(
                     withCells("<w:tc><w:p><w:r><w:t>&#1;&#xD800;</w:t></w:r></w:p></w:tc>")},
         HostileCase{"]]> in the text",
                     withCells("<w:tc><w:p><w:r><w:t>a]]>b</w:t></w:r></w:p></w:tc>")},
+        HostileCase{"a comment that is not UTF-8",
+                    withCells("<w:tc><!-- \xF4\xC3\xDE --><w:p/></w:tc>")},
+        HostileCase{"a control character in a processing instruction",
+                    withCells("<w:tc><?kvitor \x01?><w:p/></w:tc>")},
         HostileCase{"two dashes in a comment", withCells("<w:tc><!-- a -- b --><w:p/></w:tc>")},
         HostileCase{
             "an encoding other than UTF-8",

@@ -118,6 +118,35 @@ bool equalsIgnoringCase(std::string_view a, std::string_view b) {
     return true;
 }
 
+// Whether the text is characters XML allows, in well-formed UTF-8: what the tree leaves
+// out of a comment or a processing instruction must not make the text kept wrong.
+bool allowedText(std::string_view text) {
+    for (size_t i = 0; i < text.size();) {
+        const auto byte = static_cast<unsigned char>(text[i]);
+        if (byte < 0x80) {
+            if (byte < 0x20 && byte != '\t' && byte != '\n' && byte != '\r')
+                return false;
+            ++i;
+            continue;
+        }
+        const size_t length = byte >= 0xF0 ? 4 : byte >= 0xE0 ? 3 : byte >= 0xC2 ? 2 : 0;
+        if (length == 0 || byte > 0xF4 || i + length > text.size())
+            return false;
+        std::uint32_t code = byte & (0xFF >> (length + 1));
+        for (size_t k = 1; k < length; ++k) {
+            const auto next = static_cast<unsigned char>(text[i + k]);
+            if ((next & 0xC0) != 0x80)
+                return false;
+            code = (code << 6) | (next & 0x3F);
+        }
+        const std::uint32_t smallest = length == 2 ? 0x80 : length == 3 ? 0x800 : 0x10000;
+        if (code < smallest || !allowedCharacter(code))
+            return false;
+        i += length;
+    }
+    return true;
+}
+
 // Whether the text after an XML declaration's target is attributes as a start tag has
 // them, each after whitespace, with no reference in their values.
 bool plainAttributes(std::string_view text) {
@@ -224,7 +253,7 @@ bool XmlScanner::skipSpecial(size_t at) {
     } else {
         return fail(); // a document type declaration or other markup declarations
     }
-    if (std::memchr(rest.data(), '\0', end) != nullptr)
+    if (!allowedText(rest.substr(0, end)))
         return fail();
     m_position = at + end;
     return true;
