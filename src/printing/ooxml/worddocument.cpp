@@ -123,15 +123,14 @@ Result<std::unique_ptr<WordDocument>> WordDocument::load(Package package, Editin
 Status WordDocument::readTree() {
     if (!m_bytes)
         return {};
-    const QByteArray text = m_bytes->text();
-    const bool changed = m_bytes->changed();
-    m_bytes.reset();
-    m_cells.clear();
-    if (Status parsed = parseXml(m_xml, text, QString::fromStdString(mainPart)); !parsed)
+    // Should the spliced text not read, the document stays edited in place as it was.
+    if (Status parsed = parseXml(m_xml, m_bytes->text(), QString::fromStdString(mainPart)); !parsed)
         return parsed;
     if (Status read = readTables(m_xml, m_prefix, m_tables); !read)
         return read;
-    m_changed = m_changed || changed;
+    m_changed = m_changed || m_bytes->changed();
+    m_bytes.reset();
+    m_cells.clear();
     return {};
 }
 

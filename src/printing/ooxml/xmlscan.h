@@ -29,8 +29,10 @@ struct XmlTag {
 // names, attribute syntax, character and entity references, comments, processing
 // instructions and CDATA sections. It does not match start and end tags; the caller does.
 // Text it does not accept (a document type declaration, a named entity XML does not
-// define, '<' in an attribute value, "]]>" or a NUL byte in the text, an XML declaration
-// after the start or with an encoding other than UTF-8) stops it with failed() set.
+// define, '<' in an attribute value, "]]>" or a NUL byte in the text, a comment or
+// processing instruction that is not UTF-8 or holds a control character, an XML
+// declaration after the start, with broken attributes or with an encoding other than
+// UTF-8) stops it with failed() set.
 class XmlScanner {
 public:
     // Starts at `from` in `text`, which outlives the scanner.
@@ -55,7 +57,8 @@ private:
 };
 
 // The attributes of a tag the scanner gave, as name and raw value, in order.
-std::vector<std::pair<std::string_view, std::string_view>> attributesOf(std::string_view attributes);
+std::vector<std::pair<std::string_view, std::string_view>>
+attributesOf(std::string_view attributes);
 
 // The raw value of attribute `name` among the attributes of a tag the scanner gave, as
 // written between its quotes; nothing when the tag has no such attribute.
