@@ -7,6 +7,7 @@
 #include "printing/ooxml/package.h"
 #include "printing/ooxml/worddocument.h"
 
+#include <QFile>
 #include <QTemporaryDir>
 #include <QXmlStreamReader>
 
