@@ -93,7 +93,7 @@ std::vector<std::tuple<int, int, QString>> wordWrites() {
 }
 
 // Every cell of the first table as (row, column) -> text, and the rows' cell counts.
-std::map<std::pair<int, int>, QString> allCells(const kvitor::ooxml::WordDocument& document,
+std::map<std::pair<int, int>, QString> allCells(kvitor::ooxml::WordDocument& document,
                                                 std::map<int, int>* counts) {
     std::map<std::pair<int, int>, QString> out;
     for (int row = 1; row <= 60; ++row) {
@@ -485,6 +485,54 @@ TEST(WordTemplate, hasAQrBookmarkInTheCashierCellOfEachHalf) {
     EXPECT_EQ(places, (std::vector<std::pair<int, int>>{{12, 1}, {35, 1}}));
     EXPECT_EQ(document->cellText(1, 12, 1).value(), u"\rКассир"_s);
     EXPECT_EQ(document->cellText(1, 35, 1).value(), u"\rКассир"_s);
+}
+
+// The print of the word template edited in place gives the copy the tree gives: the same
+// main text as XML, the same other parts.
+TEST(WordTemplate, filledInPlace_isTheCopyTheTreeWrites) {
+    const QByteArray original = fileBytes(templatePath(u"pd4n.pd4"_s));
+    ASSERT_FALSE(original.isEmpty());
+    QTemporaryDir dir;
+    using Editing = kvitor::ooxml::WordDocument::Editing;
+    auto fill = [&](Editing editing) {
+        kvitor::Result<kvitor::ooxml::Package> package =
+            kvitor::ooxml::Package::fromBytes(original);
+        EXPECT_TRUE(package.ok());
+        std::unique_ptr<kvitor::ooxml::WordDocument> document =
+            std::move(kvitor::ooxml::WordDocument::load(std::move(package).value(), editing))
+                .value();
+        for (const auto& [row, column, text] : wordWrites())
+            EXPECT_TRUE(document->setCellText(1, row, column, text).ok());
+        for (const QString& mark : {u"QrUpper"_s, u"QrLower"_s}) {
+            const kvitor::Result<kvitor::PictureOutcome> placed =
+                document->insertPicture(mark, qrStandIn());
+            EXPECT_TRUE(placed.ok() && placed.value() == kvitor::PictureOutcome::Inserted);
+        }
+        EXPECT_EQ(document->editedInPlace(), editing == Editing::InPlace);
+        const QString path =
+            dir.filePath(editing == Editing::InPlace ? u"in-place.docx"_s : u"tree.docx"_s);
+        EXPECT_TRUE(document->save(path).ok());
+        return path;
+    };
+    const QString inPlace = fill(Editing::InPlace);
+    const QString tree = fill(Editing::Tree);
+    auto canonical = [](const QByteArray& bytes) {
+        pugi::xml_document xml;
+        EXPECT_TRUE(xml.load_buffer(bytes.constData(), size_t(bytes.size()),
+                                    pugi::parse_default | pugi::parse_declaration |
+                                        pugi::parse_ws_pcdata_single));
+        std::ostringstream out;
+        xml.save(out, "", pugi::format_raw);
+        return out.str();
+    };
+    EXPECT_EQ(canonical(kvitor::test::zipPart(inPlace, "word/document.xml")),
+              canonical(kvitor::test::zipPart(tree, "word/document.xml")));
+    for (const char* part : {"[Content_Types].xml", "word/_rels/document.xml.rels",
+                             "word/media/kvitor-picture1.png", "word/media/kvitor-picture2.png",
+                             "word/styles.xml", "docProps/core.xml"}) {
+        EXPECT_FALSE(kvitor::test::zipPart(tree, part).isEmpty()) << part;
+        EXPECT_EQ(kvitor::test::zipPart(inPlace, part), kvitor::test::zipPart(tree, part)) << part;
+    }
 }
 
 // The spreadsheet template names the first "Кассир" cell of each half of the front side.

@@ -3,6 +3,8 @@
 #include <QFile>
 
 #include <algorithm>
+#include <cstring>
+#include <ctime>
 #include <zip.h>
 
 namespace kvitor::ooxml {
@@ -30,6 +32,98 @@ bool storedUncompressed(const QByteArray& bytes) {
 
 QString zipErrorText(zip_error_t* error) {
     return QString::fromUtf8(zip_error_strerror(error));
+}
+
+// A libzip source that reads a part's pieces in order, as one stream.
+class PiecesReader {
+public:
+    explicit PiecesReader(const std::vector<QByteArrayView>& pieces)
+        : m_pieces(pieces) {
+        zip_error_init(&m_error);
+        for (const QByteArrayView piece : pieces)
+            m_size += static_cast<zip_uint64_t>(piece.size());
+    }
+    ~PiecesReader() { zip_error_fini(&m_error); }
+    PiecesReader(const PiecesReader&) = delete;
+    PiecesReader& operator=(const PiecesReader&) = delete;
+
+    static zip_int64_t callback(void* state, void* data, zip_uint64_t length,
+                                zip_source_cmd_t command) {
+        return static_cast<PiecesReader*>(state)->handle(data, length, command);
+    }
+
+private:
+    zip_int64_t handle(void* data, zip_uint64_t length, zip_source_cmd_t command) {
+        switch (command) {
+        case ZIP_SOURCE_OPEN:
+            m_piece = 0;
+            m_offset = 0;
+            return 0;
+        case ZIP_SOURCE_READ: {
+            auto* out = static_cast<char*>(data);
+            zip_uint64_t written = 0;
+            while (written < length && m_piece < m_pieces.size()) {
+                const QByteArrayView piece = m_pieces[m_piece];
+                const auto left = static_cast<zip_uint64_t>(piece.size()) - m_offset;
+                const zip_uint64_t taken = std::min(left, length - written);
+                std::memcpy(out + written, piece.data() + m_offset, taken);
+                written += taken;
+                m_offset += taken;
+                if (m_offset == static_cast<zip_uint64_t>(piece.size())) {
+                    ++m_piece;
+                    m_offset = 0;
+                }
+            }
+            return static_cast<zip_int64_t>(written);
+        }
+        case ZIP_SOURCE_CLOSE:
+            return 0;
+        case ZIP_SOURCE_STAT: {
+            if (length < sizeof(zip_stat_t)) {
+                zip_error_set(&m_error, ZIP_ER_INVAL, 0);
+                return -1;
+            }
+            auto* stat = static_cast<zip_stat_t*>(data);
+            zip_stat_init(stat);
+            stat->size = m_size;
+            stat->comp_size = m_size;
+            stat->comp_method = ZIP_CM_STORE;
+            stat->encryption_method = ZIP_EM_NONE;
+            stat->mtime = m_mtime;
+            stat->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD |
+                          ZIP_STAT_ENCRYPTION_METHOD | ZIP_STAT_MTIME;
+            return sizeof(zip_stat_t);
+        }
+        case ZIP_SOURCE_ERROR:
+            return zip_error_to_data(&m_error, data, length);
+        case ZIP_SOURCE_FREE:
+            delete this;
+            return 0;
+        case ZIP_SOURCE_SUPPORTS:
+            return zip_source_make_command_bitmap(ZIP_SOURCE_OPEN, ZIP_SOURCE_READ,
+                                                  ZIP_SOURCE_CLOSE, ZIP_SOURCE_STAT,
+                                                  ZIP_SOURCE_ERROR, ZIP_SOURCE_FREE, -1);
+        default:
+            zip_error_set(&m_error, ZIP_ER_OPNOTSUPP, 0);
+            return -1;
+        }
+    }
+
+    const std::vector<QByteArrayView>& m_pieces;
+    zip_uint64_t m_size = 0;
+    size_t m_piece = 0;
+    zip_uint64_t m_offset = 0;
+    time_t m_mtime = time(nullptr);
+    zip_error_t m_error;
+};
+
+// A source for the pieces; null when libzip cannot make one.
+zip_source_t* piecesSource(zip_t* archive, const std::vector<QByteArrayView>& pieces) {
+    auto* reader = new PiecesReader(pieces);
+    zip_source_t* source = zip_source_function(archive, &PiecesReader::callback, reader);
+    if (!source)
+        delete reader;
+    return source;
 }
 
 } // namespace
@@ -172,7 +266,7 @@ void Package::removePart(const std::string& name) {
     }
 }
 
-Status Package::writeTo(const QString& path) const {
+Status Package::writeTo(const QString& path, const Pieces* replaced) const {
     QFile::remove(path);
     int code = 0;
     const QByteArray nativePath = QFile::encodeName(path);
@@ -210,16 +304,26 @@ Status Package::writeTo(const QString& path) const {
     }
     for (size_t i = 0; i < m_parts.size(); ++i) {
         const auto& [name, bytes] = m_parts[i];
-        const qint64 stored = m_storedIndex[i];
-        // start 0 and length -1: the whole part, copied without inflating it.
-        zip_source_t* source =
-            stored >= 0
-                ? zip_source_zip(archive, original, static_cast<zip_uint64_t>(stored), 0, 0, -1)
-                : zip_source_buffer(archive, bytes.constData(),
-                                    static_cast<zip_uint64_t>(bytes.size()), 0);
+        const bool inPieces = replaced && replaced->part == name;
+        const qint64 stored = inPieces ? -1 : m_storedIndex[i];
+        zip_source_t* source = nullptr;
+        bool store = false;
+        if (inPieces) {
+            source = piecesSource(archive, replaced->pieces);
+            qsizetype size = 0;
+            for (const QByteArrayView piece : replaced->pieces)
+                size += piece.size();
+            store = size < kSmallestDeflated;
+        } else if (stored >= 0) {
+            // start 0 and length -1: the whole part, copied without inflating it.
+            source = zip_source_zip(archive, original, static_cast<zip_uint64_t>(stored), 0, 0, -1);
+        } else {
+            source = zip_source_buffer(archive, bytes.constData(),
+                                       static_cast<zip_uint64_t>(bytes.size()), 0);
+            store = storedUncompressed(bytes);
+        }
         const zip_int64_t added =
             source ? zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8) : -1;
-        const bool store = stored < 0 && storedUncompressed(bytes);
         if (added < 0 ||
             (stored < 0 && zip_set_file_compression(archive, static_cast<zip_uint64_t>(added),
                                                     store ? ZIP_CM_STORE : ZIP_CM_DEFLATE,

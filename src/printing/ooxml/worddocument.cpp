@@ -1,6 +1,7 @@
 #include "printing/ooxml/worddocument.h"
 
 #include "printing/office/office.h"
+#include "printing/ooxml/cellcontent.h"
 #include "printing/ooxml/drawing.h"
 #include "printing/ooxml/namespaces.h"
 #include "printing/ooxml/packageparts.h"
@@ -66,25 +67,6 @@ void appendInlineDrawing(pugi::xml_node run, const std::string& w, const std::st
         pictureNamespace;
 }
 
-// The paragraphs of a text: split at CR LF, CR or LF.
-QStringList paragraphsOf(const QString& text) {
-    QStringList out;
-    QString current;
-    for (qsizetype i = 0; i < text.size(); ++i) {
-        const QChar ch = text.at(i);
-        if (ch == u'\r' || ch == u'\n') {
-            out.append(current);
-            current.clear();
-            if (ch == u'\r' && i + 1 < text.size() && text.at(i + 1) == u'\n')
-                ++i;
-        } else {
-            current.append(ch);
-        }
-    }
-    out.append(current);
-    return out;
-}
-
 // Appends the visible text under `node`: runs' text, line breaks as character 11, tabs.
 void appendText(const pugi::xml_node& node, const std::string& prefix, QString& out) {
     for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
@@ -102,24 +84,54 @@ void appendText(const pugi::xml_node& node, const std::string& prefix, QString& 
     }
 }
 
+// The tables of a main text read into a tree, and the prefix of its names.
+Status readTables(const pugi::xml_document& xml, std::string& prefix,
+                  std::vector<pugi::xml_node>& tables) {
+    const pugi::xml_node root = xml.document_element();
+    const Names w(root, wordNamespace);
+    prefix = w("");
+    const pugi::xml_node body = root.child(w("body").c_str());
+    if (!body)
+        return Error{u"в основном тексте нет тела документа (w:body)"_s};
+    tables = findOutermost(body, w("tbl"), {w("txbxContent"), "mc:Fallback"});
+    return {};
+}
+
 } // namespace
 
-Result<std::unique_ptr<WordDocument>> WordDocument::load(Package package) {
+Result<std::unique_ptr<WordDocument>> WordDocument::load(Package package, Editing editing) {
     const QByteArray* main = package.part(mainPart);
     if (!main)
         return Error{u"в нём нет основного текста (word/document.xml)"_s};
     std::unique_ptr<WordDocument> document(new WordDocument);
+    if (editing == Editing::InPlace) {
+        document->m_bytes = WordBytes::index(*main);
+        if (document->m_bytes) {
+            document->m_prefix = document->m_bytes->prefix();
+            document->m_package = std::move(package);
+            return document;
+        }
+    }
     if (Status parsed = parseXml(document->m_xml, *main, QString::fromStdString(mainPart)); !parsed)
         return Error{parsed.error()};
-    const pugi::xml_node root = document->m_xml.document_element();
-    const Names w(root, wordNamespace);
-    document->m_prefix = w("");
-    const pugi::xml_node body = root.child(w("body").c_str());
-    if (!body)
-        return Error{u"в основном тексте нет тела документа (w:body)"_s};
-    document->m_tables = findOutermost(body, w("tbl"), {w("txbxContent"), "mc:Fallback"});
+    if (Status read = readTables(document->m_xml, document->m_prefix, document->m_tables); !read)
+        return Error{read.error()};
     document->m_package = std::move(package);
     return document;
+}
+
+Status WordDocument::readTree() {
+    if (!m_bytes)
+        return {};
+    // Should the spliced text not read, the document stays edited in place as it was.
+    if (Status parsed = parseXml(m_xml, m_bytes->text(), QString::fromStdString(mainPart)); !parsed)
+        return parsed;
+    if (Status read = readTables(m_xml, m_prefix, m_tables); !read)
+        return read;
+    m_changed = m_changed || m_bytes->changed();
+    m_bytes.reset();
+    m_cells.clear();
+    return {};
 }
 
 const std::vector<std::vector<pugi::xml_node>>& WordDocument::rowsOf(size_t tableIndex) const {
@@ -155,6 +167,22 @@ Result<pugi::xml_node> WordDocument::cell(int table, int row, int column) const 
 }
 
 Status WordDocument::setCellText(int table, int row, int column, const QString& text) {
+    if (m_bytes) {
+        switch (m_bytes->writeCell(table, row, column, cellParagraphs(text))) {
+        case WordBytes::Outcome::Done:
+            return {};
+        case WordBytes::Outcome::Missing:
+            return Error{noSuchCellMessage(table, row, column)};
+        case WordBytes::Outcome::NeedsTree:
+            if (Status read = readTree(); !read)
+                return Error{u"Шаблон повреждён: %1."_s.arg(read.error())};
+            break;
+        }
+    }
+    return setCellTextInTree(table, row, column, text);
+}
+
+Status WordDocument::setCellTextInTree(int table, int row, int column, const QString& text) {
     Result<pugi::xml_node> found = cell(table, row, column);
     if (!found)
         return Error{found.error()};
@@ -184,36 +212,33 @@ Status WordDocument::setCellText(int table, int row, int column, const QString& 
 
     const std::string r = m_prefix + "r";
     const std::string t = m_prefix + "t";
-    for (const QString& paragraphText : paragraphsOf(text)) {
+    const std::string br = m_prefix + "br";
+    const std::string tab = m_prefix + "tab";
+    for (const CellParagraph& content : cellParagraphs(text)) {
         pugi::xml_node paragraph = tc.append_child(p.c_str());
         if (pPr)
             paragraph.append_copy(pPr);
-        if (paragraphText.isEmpty())
+        if (!content.hasRun)
             continue;
         pugi::xml_node run = paragraph.append_child(r.c_str());
         if (rPr)
             run.append_copy(rPr);
-        QString pending;
-        auto flush = [&] {
-            if (pending.isEmpty())
-                return;
-            pugi::xml_node textNode = run.append_child(t.c_str());
-            textNode.append_attribute("xml:space") = "preserve";
-            textNode.text().set(pending.toStdString().c_str());
-            pending.clear();
-        };
-        for (const QChar ch : paragraphText) {
-            if (ch == QChar(11)) {
-                flush();
-                run.append_child((m_prefix + "br").c_str());
-            } else if (ch == u'\t') {
-                flush();
-                run.append_child((m_prefix + "tab").c_str());
-            } else if (ch.unicode() >= 0x20 && ch.unicode() != 0xFFFE && ch.unicode() != 0xFFFF) {
-                pending.append(ch);
+        for (const CellParagraph::Item& item : content.items) {
+            switch (item.piece) {
+            case CellParagraph::Piece::Text: {
+                pugi::xml_node textNode = run.append_child(t.c_str());
+                textNode.append_attribute("xml:space") = "preserve";
+                textNode.text().set(item.text.constData());
+                break;
+            }
+            case CellParagraph::Piece::Break:
+                run.append_child(br.c_str());
+                break;
+            case CellParagraph::Piece::Tab:
+                run.append_child(tab.c_str());
+                break;
             }
         }
-        flush();
     }
     for (const pugi::xml_node& child : old)
         tc.remove_child(child);
@@ -221,8 +246,45 @@ Status WordDocument::setCellText(int table, int row, int column, const QString& 
     return {};
 }
 
+Result<std::string> WordDocument::addPicturePart(const Picture& picture) {
+    const std::string media = unusedPartName(m_package, "word/media/kvitor-picture", ".png");
+    Result<std::string> relId = addRelationship(m_package, mainPart, imageRelationshipType, media);
+    if (!relId)
+        return Error{relId.error()};
+    if (Status typed = ensureDefaultContentType(m_package, "png", pngContentType); !typed)
+        return Error{typed.error()};
+    m_package.setPart(media, picture.png);
+    return relId;
+}
+
 Result<PictureOutcome> WordDocument::insertPicture(const QString& bookmark,
                                                    const Picture& picture) {
+    if (m_bytes) {
+        const WordBytes::Placement placed = m_bytes->placePicture(bookmark);
+        if (placed.outcome == WordBytes::Outcome::Missing)
+            return PictureOutcome::NoSuchMark;
+        std::optional<unsigned> largest = m_lastDrawingId;
+        if (placed.outcome == WordBytes::Outcome::Done && !largest)
+            largest = m_bytes->largestDrawingId();
+        if (placed.outcome == WordBytes::Outcome::Done && largest) {
+            Result<std::string> relId = addPicturePart(picture);
+            if (!relId)
+                return Error{relId.error()};
+            m_lastDrawingId = *largest + 1;
+            pugi::xml_document scratch;
+            pugi::xml_node run = scratch.append_child((m_prefix + "r").c_str());
+            appendInlineDrawing(run, m_prefix, relId.value(), *m_lastDrawingId, bookmark, picture);
+            m_bytes->insert(placed.offset, serializeNode(run));
+            return PictureOutcome::Inserted;
+        }
+        if (Status read = readTree(); !read)
+            return Error{read.error()};
+    }
+    return insertPictureInTree(bookmark, picture);
+}
+
+Result<PictureOutcome> WordDocument::insertPictureInTree(const QString& bookmark,
+                                                         const Picture& picture) {
     const pugi::xml_node body = m_xml.document_element().child((m_prefix + "body").c_str());
     const std::string startName = m_prefix + "bookmarkStart";
     const std::string nameAttribute = m_prefix + "name";
@@ -251,14 +313,9 @@ Result<PictureOutcome> WordDocument::insertPicture(const QString& bookmark,
         after = paragraph.child((m_prefix + "pPr").c_str());
     }
 
-    const std::string media = unusedPartName(m_package, "word/media/kvitor-picture", ".png");
-    Result<std::string> relId = addRelationship(m_package, mainPart, imageRelationshipType, media);
+    Result<std::string> relId = addPicturePart(picture);
     if (!relId)
         return Error{relId.error()};
-    if (Status typed = ensureDefaultContentType(m_package, "png", pngContentType); !typed)
-        return Error{typed.error()};
-    m_package.setPart(media, picture.png);
-
     pugi::xml_node run = after ? paragraph.insert_child_after((m_prefix + "r").c_str(), after)
                                : paragraph.prepend_child((m_prefix + "r").c_str());
     if (!m_lastDrawingId)
@@ -268,7 +325,9 @@ Result<PictureOutcome> WordDocument::insertPicture(const QString& bookmark,
     return PictureOutcome::Inserted;
 }
 
-Result<QString> WordDocument::cellText(int table, int row, int column) const {
+Result<QString> WordDocument::cellText(int table, int row, int column) {
+    if (Status read = readTree(); !read)
+        return Error{u"Шаблон повреждён: %1."_s.arg(read.error())};
     Result<pugi::xml_node> found = cell(table, row, column);
     if (!found)
         return Error{found.error()};
@@ -284,7 +343,9 @@ Result<QString> WordDocument::cellText(int table, int row, int column) const {
     return out;
 }
 
-QList<TemplateCell> WordDocument::rowCells(int table, int row) const {
+QList<TemplateCell> WordDocument::rowCells(int table, int row) {
+    if (!readTree())
+        return {};
     if (table < 1 || static_cast<size_t>(table) > m_tables.size() || row < 1)
         return {};
     const auto& rows = rowsOf(static_cast<size_t>(table - 1));
@@ -309,6 +370,12 @@ QList<TemplateCell> WordDocument::rowCells(int table, int row) const {
 }
 
 Status WordDocument::save(const QString& path) {
+    if (m_bytes) {
+        if (!m_bytes->changed())
+            return m_package.writeTo(path);
+        const Package::Pieces main{mainPart, m_bytes->pieces()};
+        return m_package.writeTo(path, &main);
+    }
     if (m_changed) {
         const QByteArray* old = m_package.part(mainPart);
         m_package.setPart(mainPart, serializeXml(m_xml, old ? old->size() : 0));

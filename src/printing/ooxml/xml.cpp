@@ -76,6 +76,13 @@ QByteArray serializeXml(const pugi::xml_document& document, qsizetype sizeHint) 
     return out;
 }
 
+QByteArray serializeNode(const pugi::xml_node& node) {
+    QByteArray out;
+    ByteArrayWriter writer(out);
+    node.print(writer, "", pugi::format_raw, pugi::encoding_utf8);
+    return out;
+}
+
 std::vector<pugi::xml_node> findOutermost(const pugi::xml_node& root, const std::string& name,
                                           const std::vector<std::string>& skip) {
     std::vector<pugi::xml_node> out;

@@ -33,6 +33,8 @@ Status parseXml(pugi::xml_document& document, const QByteArray& bytes, const QSt
 // Serialises a document as UTF-8 without indentation; `sizeHint`, the size the text is
 // expected to have, saves reallocations.
 QByteArray serializeXml(const pugi::xml_document& document, qsizetype sizeHint = 0);
+// Serialises one element and what it holds, the same way.
+QByteArray serializeNode(const pugi::xml_node& node);
 
 // The elements named `name` under `root` in document order, without looking inside a match
 // or inside an element named in `skip`.
