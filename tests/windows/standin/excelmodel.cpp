@@ -23,8 +23,7 @@ struct Shape {
 
 struct ExcelState {
     bool alerts = true;
-    bool visible = false;
-    bool everShown = false;
+    Visibility window;
     bool open = false;
     bool closed = false;
     std::wstring file;
@@ -41,9 +40,6 @@ ExcelState state;
 constexpr double columnWidth = 48;
 constexpr double rowHeight = 15;
 
-Raised ok() {
-    return {};
-}
 Raised applicationError() {
     // What Excel raises for most refused calls (0x800A03EC).
     return appError(1004, L"Ошибка, определяемая приложением или объектом.");
@@ -416,23 +412,7 @@ const Kind& applicationKind() {
                                     state.alerts = *alerts;
                                     return ok();
                                 }},
-                               {L"Visible",
-                                {},
-                                [](Object&, const Args&, VARIANT* r) {
-                                    setBool(r, state.visible);
-                                    return ok();
-                                },
-                                [](Object&, const Args&, const VARIANT& v) {
-                                    Args value;
-                                    value.slots = {&v};
-                                    const auto visible = value.boolean(0);
-                                    if (!visible)
-                                        return typeMismatch();
-                                    state.visible = *visible;
-                                    state.everShown = state.everShown || *visible;
-                                    ShowWindow(world().window, *visible ? SW_SHOW : SW_HIDE);
-                                    return ok();
-                                }},
+                               visibleMember(state.window),
                                {L"Workbooks",
                                 {},
                                 [](Object&, const Args&, VARIANT* r) {
@@ -494,8 +474,7 @@ const Kind& applicationKind() {
 
 void report() {
     Log& log = world().log;
-    log.line(L"state\tvisible\t" + std::wstring(state.visible ? L"True" : L"False"));
-    log.line(L"state\tshown\t" + std::wstring(state.everShown ? L"True" : L"False"));
+    reportVisibility(state.window);
     log.line(L"state\talerts\t" + std::wstring(state.alerts ? L"True" : L"False"));
     log.line(L"state\tdocument\t" + std::wstring(state.open     ? L"open"
                                                  : state.closed ? L"closed"

@@ -103,6 +103,32 @@ std::wstring lower(std::wstring text) {
     return text;
 }
 
+Member visibleMember(Visibility& visibility) {
+    return {L"Visible",
+            {},
+            [&visibility](Object&, const Args&, VARIANT* r) {
+                setBool(r, visibility.visible);
+                return ok();
+            },
+            [&visibility](Object&, const Args&, const VARIANT& v) {
+                Args value;
+                value.slots = {&v};
+                const auto visible = value.boolean(0);
+                if (!visible)
+                    return typeMismatch();
+                visibility.visible = *visible;
+                visibility.everShown = visibility.everShown || *visible;
+                ShowWindow(world().window, *visible ? SW_SHOW : SW_HIDE);
+                return ok();
+            }};
+}
+
+void reportVisibility(const Visibility& visibility) {
+    Log& log = world().log;
+    log.line(L"state\tvisible\t" + std::wstring(visibility.visible ? L"True" : L"False"));
+    log.line(L"state\tshown\t" + std::wstring(visibility.everShown ? L"True" : L"False"));
+}
+
 std::wstring escape(const std::wstring& text) {
     std::wstring result;
     for (const wchar_t c : text) {

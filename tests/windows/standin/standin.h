@@ -185,6 +185,9 @@ inline void setReal(VARIANT* r, double v) {
     r->vt = VT_R8;
     r->dblVal = v;
 }
+inline Raised ok() {
+    return {};
+}
 inline Raised missingArgument() {
     return Raised{DISP_E_PARAMNOTFOUND};
 }
@@ -195,6 +198,15 @@ inline Raised typeMismatch() {
 inline Object* child(const Kind& kind, std::vector<long> keys = {}, std::wstring key = {}) {
     return new Object(kind, world().callPath, std::move(keys), std::move(key));
 }
+// The application window's Visible property, the same in Word and Excel: shows or hides
+// the stand-in's window and remembers whether it was ever shown.
+struct Visibility {
+    bool visible = false;
+    bool everShown = false;
+};
+Member visibleMember(Visibility& visibility);
+// Writes the "visible" and "shown" lines of the application's state into the log.
+void reportVisibility(const Visibility& visibility);
 // A text with its control characters as {13}.
 std::wstring escape(const std::wstring& text);
 // Whether a file exists and is a PNG picture.

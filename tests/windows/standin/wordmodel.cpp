@@ -19,8 +19,7 @@ enum class DocumentState { None, Open, Closed };
 
 struct WordState {
     long alerts = -1; // wdAlertsAll until told otherwise
-    bool visible = false;
-    bool everShown = false;
+    Visibility window;
     DocumentState document = DocumentState::None;
     std::wstring file;
     std::wstring readOnly = L"-";
@@ -42,9 +41,6 @@ Raised noDocument() {
 }
 Raised noMember() {
     return appError(5941, L"Запрошенный номер семейства не существует.");
-}
-Raised ok() {
-    return {};
 }
 bool open() {
     return state.document == DocumentState::Open;
@@ -378,23 +374,7 @@ const Kind& applicationKind() {
                                     state.alerts = *alerts;
                                     return ok();
                                 }},
-                               {L"Visible",
-                                {},
-                                [](Object&, const Args&, VARIANT* r) {
-                                    setBool(r, state.visible);
-                                    return ok();
-                                },
-                                [](Object&, const Args&, const VARIANT& v) {
-                                    Args value;
-                                    value.slots = {&v};
-                                    const auto visible = value.boolean(0);
-                                    if (!visible)
-                                        return typeMismatch();
-                                    state.visible = *visible;
-                                    state.everShown = state.everShown || *visible;
-                                    ShowWindow(world().window, *visible ? SW_SHOW : SW_HIDE);
-                                    return ok();
-                                }},
+                               visibleMember(state.window),
                                {L"Documents",
                                 {},
                                 [](Object&, const Args&, VARIANT* r) {
@@ -448,8 +428,7 @@ const wchar_t* documentText(DocumentState s) {
 
 void report() {
     Log& log = world().log;
-    log.line(L"state\tvisible\t" + std::wstring(state.visible ? L"True" : L"False"));
-    log.line(L"state\tshown\t" + std::wstring(state.everShown ? L"True" : L"False"));
+    reportVisibility(state.window);
     log.line(L"state\talerts\t" + std::to_wstring(state.alerts));
     log.line(L"state\tdocument\t" + std::wstring(documentText(state.document)));
     log.line(L"state\tfile\t" + state.file);
