@@ -1,10 +1,12 @@
 // The built-in engine against the floor (unzip and re-zip the template unchanged), against
 // the least a filled copy costs (the template's parts copied as stored, word/document.xml
-// compressed anew), and against python-docx / openpyxl doing the same writes, all in one run:
+// compressed anew, with libzip and zlib and with the engine's own package code), and
+// against python-docx / openpyxl doing the same writes, all in one run:
 //     kvitor_ooxml_bench [--peer-iterations=N] [benchmark options]
 // With --benchmark_repetitions=N the ratios use the medians.
 // Templates are taken beside the executable, or from KVITOR_SOURCE_DIR/templates.
 #include "printing/ooxml/ooxmlengine.h"
+#include "printing/ooxml/package.h"
 #include "printing/qr/qrsymbol.h"
 #include "printing/qrplacement.h"
 #include "sampleform.h"
@@ -134,6 +136,26 @@ void BM_CopyRecompressingMain(benchmark::State& state) {
     }
 }
 
+// The same copy made by the engine's own package code, which compresses with libdeflate:
+// the template read, the main text set to its own bytes, so that it is compressed anew,
+// and written. Against it, the fill's cost beyond compressing shows.
+void BM_PackageRecompressingMain(benchmark::State& state) {
+    const QString path = QDir(g_templates).filePath(u"pd4n.pd4"_s);
+    const QString out = QDir(g_work).filePath(u"package-pd4n.pd4"_s);
+    for (auto _ : state) {
+        kvitor::Result<kvitor::ooxml::Package> package =
+            kvitor::ooxml::Package::fromBytes(readFile(path));
+        if (!package.ok() || !package->part("word/document.xml")) {
+            state.SkipWithError("template not read");
+            break;
+        }
+        const QByteArray main = *package->part("word/document.xml");
+        package.value().setPart("word/document.xml", main);
+        if (!package->writeTo(out).ok())
+            state.SkipWithError("copy not written");
+    }
+}
+
 // A QR picture of a payload of the usual length.
 kvitor::Picture samplePicture() {
     const QByteArray payload =
@@ -216,6 +238,7 @@ void BM_FillSheet(benchmark::State& state, const char* sheet) {
 BENCHMARK_CAPTURE(BM_Floor, docx, "pd4n.pd4")->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FillDocument)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_CopyRecompressingMain)->Unit(benchmark::kMicrosecond);
+BENCHMARK(BM_PackageRecompressingMain)->Unit(benchmark::kMicrosecond);
 BENCHMARK(BM_FillDocumentWithQr)->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_Floor, xlsx, "pd4.pd4")->Unit(benchmark::kMicrosecond);
 BENCHMARK_CAPTURE(BM_FillSheet, lic, "lic")->Unit(benchmark::kMicrosecond);
@@ -342,6 +365,11 @@ int main(int argc, char** argv) {
         std::printf("\ndocument with QR %.3f ms, copy re-compressing the main text %.3f ms: "
                     "%.2fx (target <= 1.3)\n",
                     withQr->second * 1e3, copy->second * 1e3, withQr->second / copy->second);
+    const auto own = reporter.seconds.find("BM_PackageRecompressingMain");
+    if (withQr != reporter.seconds.end() && own != reporter.seconds.end())
+        std::printf("the same copy by the engine's package code (libdeflate) %.3f ms: the fill "
+                    "is %.2fx of it\n",
+                    own->second * 1e3, withQr->second / own->second);
     benchmark::Shutdown();
     return 0;
 }

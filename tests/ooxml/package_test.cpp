@@ -3,6 +3,7 @@
 #include <QFile>
 #include <QTemporaryDir>
 
+#include <cstring>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
@@ -198,6 +199,98 @@ TEST(PackageWrite, writesAPackageBuiltInMemory) {
     const QString path = dir.filePath(u"new.xlsx"_s);
     ASSERT_TRUE(package.writeTo(path).ok());
     EXPECT_EQ(storedIn(fileBytes(path), "a.xml").content, QByteArray("<a/>"));
+}
+
+// Parts written anew, whole or in pieces, are read back by libzip, which inflates them with
+// zlib and checks their CRC-32: short ones and pictures stored, the rest deflated.
+TEST(PackageWrite, partsWrittenAnewReadBackWithTheirCrc) {
+    QByteArray noise(100000, '\0');
+    quint32 seed = 12345;
+    for (char& byte : noise) {
+        seed = seed * 1103515245u + 12345u;
+        byte = static_cast<char>(seed >> 24);
+    }
+    const QByteArray text = repetitiveText(40000);
+    struct Case {
+        const char* name;
+        std::vector<QByteArray> pieces;
+        int method;
+    };
+    const std::vector<Case> cases = {
+        {"empty.xml", {QByteArray()}, ZIP_CM_STORE},
+        {"short.xml", {QByteArray(1023, 'a')}, ZIP_CM_STORE},
+        {"least deflated.xml", {QByteArray(1024, 'a')}, ZIP_CM_DEFLATE},
+        {"noise.bin", {noise}, ZIP_CM_DEFLATE},
+        {"picture.png", {QByteArray("\x89PNG\r\n\x1a\n") + noise}, ZIP_CM_STORE},
+        {"long text.xml", {text}, ZIP_CM_DEFLATE},
+        // A short first piece does not make a long part stored.
+        {"pieces.xml", {"<a>", QByteArray(), text.left(5000), "</a>"}, ZIP_CM_DEFLATE},
+        {"short pieces.xml", {"<a>", QByteArray(500, 'b'), "</a>"}, ZIP_CM_STORE},
+    };
+    QTemporaryDir dir;
+    for (const Case& c : cases) {
+        Package package;
+        package.setPart("placeholder", "<x/>");
+        QByteArray whole;
+        Package::Pieces pieces{"placeholder", {}};
+        for (const QByteArray& piece : c.pieces) {
+            whole += piece;
+            pieces.pieces.emplace_back(piece);
+        }
+        package.setPart(c.name, whole);
+        const QString path = dir.filePath(QString::fromUtf8(c.name) + u".zip"_s);
+        ASSERT_TRUE(package.writeTo(path).ok()) << c.name;
+        Stored part = storedIn(fileBytes(path), c.name);
+        EXPECT_EQ(part.method, c.method) << c.name;
+        EXPECT_EQ(part.content, whole) << c.name;
+
+        // The same bytes as the pieces of another part.
+        const QString inPieces = dir.filePath(QString::fromUtf8(c.name) + u".pieces.zip"_s);
+        ASSERT_TRUE(package.writeTo(inPieces, &pieces).ok()) << c.name;
+        part = storedIn(fileBytes(inPieces), "placeholder");
+        EXPECT_EQ(part.method, c.method) << c.name;
+        EXPECT_EQ(part.content, whole) << c.name;
+    }
+}
+
+// A deflated part is inflated into exactly the size it declares and checked against its
+// CRC-32: a part whose headers are changed alike, as a damaged copy may have them, is
+// refused naming it.
+TEST(PackageRead, refusesADeflatedPartThatIsNotWhatItsHeadersSay) {
+    const QByteArray text = repetitiveText(2000);
+    const QByteArray archive = makeArchive({{"a.xml", "<a/>"}, {"b.xml", text}});
+    ASSERT_EQ(storedIn(archive, "b.xml").method, ZIP_CM_DEFLATE);
+    // Offsets in the local header and the central directory entry of b.xml.
+    const qsizetype local = archive.indexOf("PK\x03\x04", archive.indexOf("b.xml") - 40);
+    const qsizetype central = archive.lastIndexOf("PK\x01\x02");
+    ASSERT_GT(local, 0);
+    ASSERT_GT(central, local);
+    auto changed = [&](qsizetype localOffset, qsizetype centralOffset, quint32 delta) {
+        QByteArray out = archive;
+        for (const qsizetype at : {local + localOffset, central + centralOffset}) {
+            quint32 value = 0;
+            std::memcpy(&value, out.constData() + at, 4);
+            value += delta;
+            std::memcpy(out.data() + at, &value, 4);
+        }
+        return out;
+    };
+    const struct {
+        const char* what;
+        QByteArray bytes;
+    } cases[] = {
+        {"another CRC", changed(14, 16, 1)},
+        {"one byte more declared", changed(22, 24, 1)},
+        {"one byte less declared", changed(22, 24, static_cast<quint32>(-1))},
+    };
+    for (const auto& c : cases) {
+        const kvitor::Result<Package> read = Package::fromBytes(c.bytes);
+        ASSERT_FALSE(read.ok()) << c.what;
+        EXPECT_EQ(read.error(), u"часть «b.xml» не распаковывается"_s) << c.what;
+    }
+    const kvitor::Result<Package> intact = Package::fromBytes(archive);
+    ASSERT_TRUE(intact.ok()) << intact.error().toStdString();
+    EXPECT_EQ(*intact->part("b.xml"), text);
 }
 
 } // namespace

@@ -1,9 +1,12 @@
 #include "printing/ooxml/package.h"
 
+#include "printing/ooxml/deflate.h"
+
 #include <QFile>
 
 #include <algorithm>
 #include <cstring>
+#include <limits>
 #include <ctime>
 #include <zip.h>
 
@@ -13,68 +16,51 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// zlib's default level, as office applications write their parts: it takes a filled word
-// copy about 40 % less time than libzip's default, the best compression, and gives a file
-// about a tenth larger.
-constexpr zip_uint32_t compressionLevel = 6;
-
 // Parts shorter than this are stored: deflate saves a few hundred bytes on them, and
-// setting it up for a part (its window and tables, about 256 KiB of fresh memory) costs
-// about as much as compressing a page of text.
-constexpr qsizetype kSmallestDeflated = 1024;
+// setting it up for a part (its window and tables, a few hundred KiB of fresh memory)
+// costs about as much as compressing a page of text.
+constexpr qsizetype smallestDeflated = 1024;
 
-// Whether the part is stored uncompressed: a short one, or a picture compressed already
-// (PNG, JPEG, GIF), which deflate would not make smaller.
-bool storedUncompressed(const QByteArray& bytes) {
-    return bytes.size() < kSmallestDeflated || bytes.startsWith("\x89PNG\r\n\x1a\n") ||
-           bytes.startsWith("\xFF\xD8\xFF") || bytes.startsWith("GIF8");
+// Whether a part starting with these bytes is a picture compressed already (PNG, JPEG,
+// GIF), which deflate would not make smaller.
+bool compressedPicture(QByteArrayView start) {
+    return start.startsWith("\x89PNG\r\n\x1a\n") || start.startsWith("\xFF\xD8\xFF") ||
+           start.startsWith("GIF8");
 }
 
 QString zipErrorText(zip_error_t* error) {
     return QString::fromUtf8(zip_error_strerror(error));
 }
 
-// A libzip source that reads a part's pieces in order, as one stream.
-class PiecesReader {
+// A libzip source that hands over a part deflated already, with its CRC-32 and length, so
+// that libzip copies the stream as it is instead of compressing the part itself.
+class DeflatedReader {
 public:
-    explicit PiecesReader(const std::vector<QByteArrayView>& pieces)
-        : m_pieces(pieces) {
+    explicit DeflatedReader(DeflatedPart part)
+        : m_part(std::move(part)) {
         zip_error_init(&m_error);
-        for (const QByteArrayView piece : pieces)
-            m_size += static_cast<zip_uint64_t>(piece.size());
     }
-    ~PiecesReader() { zip_error_fini(&m_error); }
-    PiecesReader(const PiecesReader&) = delete;
-    PiecesReader& operator=(const PiecesReader&) = delete;
+    ~DeflatedReader() { zip_error_fini(&m_error); }
+    DeflatedReader(const DeflatedReader&) = delete;
+    DeflatedReader& operator=(const DeflatedReader&) = delete;
 
     static zip_int64_t callback(void* state, void* data, zip_uint64_t length,
                                 zip_source_cmd_t command) {
-        return static_cast<PiecesReader*>(state)->handle(data, length, command);
+        return static_cast<DeflatedReader*>(state)->handle(data, length, command);
     }
 
 private:
     zip_int64_t handle(void* data, zip_uint64_t length, zip_source_cmd_t command) {
         switch (command) {
         case ZIP_SOURCE_OPEN:
-            m_piece = 0;
             m_offset = 0;
             return 0;
         case ZIP_SOURCE_READ: {
-            auto* out = static_cast<char*>(data);
-            zip_uint64_t written = 0;
-            while (written < length && m_piece < m_pieces.size()) {
-                const QByteArrayView piece = m_pieces[m_piece];
-                const auto left = static_cast<zip_uint64_t>(piece.size()) - m_offset;
-                const zip_uint64_t taken = std::min(left, length - written);
-                std::memcpy(out + written, piece.data() + m_offset, taken);
-                written += taken;
-                m_offset += taken;
-                if (m_offset == static_cast<zip_uint64_t>(piece.size())) {
-                    ++m_piece;
-                    m_offset = 0;
-                }
-            }
-            return static_cast<zip_int64_t>(written);
+            const auto left = static_cast<zip_uint64_t>(m_part.stream.size()) - m_offset;
+            const zip_uint64_t taken = std::min(left, length);
+            std::memcpy(data, m_part.stream.constData() + m_offset, taken);
+            m_offset += taken;
+            return static_cast<zip_int64_t>(taken);
         }
         case ZIP_SOURCE_CLOSE:
             return 0;
@@ -85,13 +71,14 @@ private:
             }
             auto* stat = static_cast<zip_stat_t*>(data);
             zip_stat_init(stat);
-            stat->size = m_size;
-            stat->comp_size = m_size;
-            stat->comp_method = ZIP_CM_STORE;
+            stat->size = static_cast<zip_uint64_t>(m_part.size);
+            stat->comp_size = static_cast<zip_uint64_t>(m_part.stream.size());
+            stat->comp_method = ZIP_CM_DEFLATE;
+            stat->crc = m_part.crc;
             stat->encryption_method = ZIP_EM_NONE;
             stat->mtime = m_mtime;
             stat->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD |
-                          ZIP_STAT_ENCRYPTION_METHOD | ZIP_STAT_MTIME;
+                          ZIP_STAT_CRC | ZIP_STAT_ENCRYPTION_METHOD | ZIP_STAT_MTIME;
             return sizeof(zip_stat_t);
         }
         case ZIP_SOURCE_ERROR:
@@ -109,21 +96,65 @@ private:
         }
     }
 
-    const std::vector<QByteArrayView>& m_pieces;
-    zip_uint64_t m_size = 0;
-    size_t m_piece = 0;
+    DeflatedPart m_part;
     zip_uint64_t m_offset = 0;
     time_t m_mtime = time(nullptr);
     zip_error_t m_error;
 };
 
-// A source for the pieces; null when libzip cannot make one.
-zip_source_t* piecesSource(zip_t* archive, const std::vector<QByteArrayView>& pieces) {
-    auto* reader = new PiecesReader(pieces);
-    zip_source_t* source = zip_source_function(archive, &PiecesReader::callback, reader);
+// A source for the deflated part; null when libzip cannot make one.
+zip_source_t* deflatedSource(zip_t* archive, DeflatedPart part) {
+    auto* reader = new DeflatedReader(std::move(part));
+    zip_source_t* source = zip_source_function(archive, &DeflatedReader::callback, reader);
     if (!source)
         delete reader;
     return source;
+}
+
+// Reads the part `name` at `index`, which declares `declared` bytes; a failure is a
+// sentence fragment. A deflated part is inflated by libdeflate, the others by libzip.
+Result<QByteArray> readPart(zip_t* archive, zip_uint64_t index, const zip_stat_t& stat,
+                            qint64 declared, const QString& name) {
+    const bool deflated = (stat.valid & ZIP_STAT_COMP_METHOD) &&
+                          stat.comp_method == ZIP_CM_DEFLATE &&
+                          (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) &&
+                          stat.encryption_method == ZIP_EM_NONE &&
+                          (stat.valid & ZIP_STAT_COMP_SIZE) && (stat.valid & ZIP_STAT_CRC);
+    zip_file_t* file = zip_fopen_index(archive, index, deflated ? ZIP_FL_COMPRESSED : 0);
+    if (!file)
+        return Error{u"не открывается часть «%1» (%2)"_s.arg(
+            name, QString::fromUtf8(zip_strerror(archive)))};
+    // The declared sizes are not trusted: read at most one byte more than declared, to see
+    // a lie; a deflated stream is inflated into exactly the size declared.
+    const qint64 wanted =
+        deflated ? std::min<qint64>(static_cast<qint64>(stat.comp_size), std::numeric_limits<int>::max())
+                 : declared;
+    QByteArray bytes;
+    bytes.resize(static_cast<qsizetype>(wanted) + 1);
+    qint64 got = 0;
+    bool failed = false;
+    while (got < bytes.size()) {
+        const zip_int64_t n =
+            zip_fread(file, bytes.data() + got, static_cast<zip_uint64_t>(bytes.size() - got));
+        if (n < 0) {
+            failed = true;
+            break;
+        }
+        if (n == 0)
+            break;
+        got += n;
+    }
+    zip_fclose(file);
+    const Error broken{u"часть «%1» не распаковывается"_s.arg(name)};
+    if (failed || got != wanted)
+        return broken;
+    bytes.resize(static_cast<qsizetype>(got));
+    if (!deflated)
+        return bytes;
+    Result<QByteArray> content = inflateExactly(bytes, declared, stat.crc);
+    if (!content.ok())
+        return broken;
+    return content;
 }
 
 } // namespace
@@ -182,42 +213,20 @@ Result<Package> Package::fromBytes(const QByteArray& bytes, const PackageLimits&
             zip_discard(archive);
             return Error{u"часть «%1» слишком велика"_s.arg(QString::fromStdString(name))};
         }
-        zip_file_t* file = zip_fopen_index(archive, index, 0);
-        if (!file) {
-            const QString text = QString::fromUtf8(zip_strerror(archive));
+        Result<QByteArray> content =
+            readPart(archive, index, stat, declared, QString::fromStdString(name));
+        if (!content.ok()) {
             zip_discard(archive);
-            return Error{
-                u"не открывается часть «%1» (%2)"_s.arg(QString::fromStdString(name), text)};
+            return Error{content.error()};
         }
-        // The declared size is not trusted: read at most one byte more than it, to see a lie.
-        QByteArray content;
-        content.resize(static_cast<qsizetype>(declared) + 1);
-        qint64 got = 0;
-        bool failed = false;
-        while (got < content.size()) {
-            const zip_int64_t n = zip_fread(file, content.data() + got,
-                                            static_cast<zip_uint64_t>(content.size() - got));
-            if (n < 0) {
-                failed = true;
-                break;
-            }
-            if (n == 0)
-                break;
-            got += n;
-        }
-        zip_fclose(file);
-        if (failed || got != declared) {
-            zip_discard(archive);
-            return Error{u"часть «%1» не распаковывается"_s.arg(QString::fromStdString(name))};
-        }
-        content.resize(static_cast<qsizetype>(got));
+        const qint64 got = content->size();
         total += got;
         // Parts compressed any other way are compressed anew, as office applications
         // read deflated and uncompressed parts only.
         const bool copyable =
             (stat.valid & ZIP_STAT_COMP_METHOD) &&
             (stat.comp_method == ZIP_CM_DEFLATE || stat.comp_method == ZIP_CM_STORE);
-        package.m_parts.emplace_back(std::move(name), std::move(content));
+        package.m_parts.emplace_back(std::move(name), std::move(content).value());
         package.m_storedIndex.push_back(copyable ? i : -1);
     }
     zip_discard(archive);
@@ -302,32 +311,45 @@ Status Package::writeTo(const QString& path, const Pieces* replaced) const {
         }
         zip_error_fini(&error);
     }
+    // Parts written anew and stored uncompressed: libzip reads them on closing.
+    std::vector<QByteArray> storedAnew;
+    storedAnew.reserve(m_parts.size());
     for (size_t i = 0; i < m_parts.size(); ++i) {
         const auto& [name, bytes] = m_parts[i];
         const bool inPieces = replaced && replaced->part == name;
         const qint64 stored = inPieces ? -1 : m_storedIndex[i];
         zip_source_t* source = nullptr;
         bool store = false;
-        if (inPieces) {
-            source = piecesSource(archive, replaced->pieces);
-            qsizetype size = 0;
-            for (const QByteArrayView piece : replaced->pieces)
-                size += piece.size();
-            store = size < kSmallestDeflated;
-        } else if (stored >= 0) {
+        if (stored >= 0) {
             // start 0 and length -1: the whole part, copied without inflating it.
             source = zip_source_zip(archive, original, static_cast<zip_uint64_t>(stored), 0, 0, -1);
         } else {
-            source = zip_source_buffer(archive, bytes.constData(),
-                                       static_cast<zip_uint64_t>(bytes.size()), 0);
-            store = storedUncompressed(bytes);
+            const std::vector<QByteArrayView> pieces =
+                inPieces ? replaced->pieces : std::vector<QByteArrayView>{bytes};
+            qsizetype size = 0;
+            for (const QByteArrayView piece : pieces)
+                size += piece.size();
+            // A short part or a picture is stored uncompressed.
+            store = size < smallestDeflated || compressedPicture(pieces.front());
+            if (store) {
+                QByteArray& held = storedAnew.emplace_back();
+                for (const QByteArrayView piece : pieces)
+                    held.append(piece);
+                source = zip_source_buffer(archive, held.constData(),
+                                           static_cast<zip_uint64_t>(held.size()), 0);
+            } else {
+                Result<DeflatedPart> deflated = deflatePieces(pieces);
+                if (!deflated.ok()) {
+                    discardAll();
+                    return Error{u"Не удалось записать файл «%1»: %2."_s.arg(path, deflated.error())};
+                }
+                source = deflatedSource(archive, std::move(deflated).value());
+            }
         }
         const zip_int64_t added =
             source ? zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8) : -1;
-        if (added < 0 ||
-            (stored < 0 && zip_set_file_compression(archive, static_cast<zip_uint64_t>(added),
-                                                    store ? ZIP_CM_STORE : ZIP_CM_DEFLATE,
-                                                    store ? 0 : compressionLevel) != 0)) {
+        if (added < 0 || (store && zip_set_file_compression(archive, static_cast<zip_uint64_t>(added),
+                                                            ZIP_CM_STORE, 0) != 0)) {
             if (source && added < 0)
                 zip_source_free(source);
             const QString text = QString::fromUtf8(zip_strerror(archive));
