@@ -40,14 +40,18 @@ void put32(QByteArray& bytes, qsizetype at, quint32 value) {
         bytes[at + i] = char((value >> (8 * i)) & 0xFF);
 }
 
-// Sets the uncompressed size that the local and the central headers of the named part
-// declare, leaving the compressed data as it is.
-QByteArray withDeclaredSize(QByteArray zip, const QByteArray& name, quint32 size) {
+// Sets the uncompressed (or the compressed) size that the local and the central headers of
+// the named part declare, leaving the compressed data as it is.
+enum class SizeField { Uncompressed, Compressed };
+
+QByteArray withDeclaredSize(QByteArray zip, const QByteArray& name, quint32 size,
+                            SizeField field = SizeField::Uncompressed) {
+    const bool compressed = field == SizeField::Compressed;
     for (qsizetype at = 0; (at = zip.indexOf(name, at)) >= 0; at += name.size()) {
         if (at >= 30 && zip.mid(at - 30, 4) == QByteArray("PK\x03\x04", 4))
-            put32(zip, at - 30 + 22, size);
+            put32(zip, at - 30 + (compressed ? 18 : 22), size);
         else if (at >= 46 && zip.mid(at - 46, 4) == QByteArray("PK\x01\x02", 4))
-            put32(zip, at - 46 + 24, size);
+            put32(zip, at - 46 + (compressed ? 20 : 24), size);
     }
     return zip;
 }
@@ -214,6 +218,14 @@ INSTANTIATE_TEST_SUITE_P(
                                              0xC0000000u);
                  },
                  u"слишком велика"_s},
+        // A compressed size past the end of the archive: libzip refuses the archive as it
+        // opens it, and the engine would read no further than the archive anyway.
+        BombCase{"compressedSizeDeclaredAsTwoGigabytes", false,
+                 [] {
+                     return withDeclaredSize(test::makeDocx(u"<w:p/>"_s), "word/document.xml",
+                                             0x7FFFFFF0u, SizeField::Compressed);
+                 },
+                 u"архив ZIP повреждён"_s},
         BombCase{"tenThousandParts", false,
                  [] { return test::makeDocx(u"<w:p/>"_s, manyParts(10001)); },
                  u"слишком много частей"_s},

@@ -1,7 +1,6 @@
 #include "printing/ooxml/deflate.h"
 
 #include <libdeflate.h>
-
 #include <memory>
 #include <mutex>
 
@@ -83,9 +82,9 @@ Result<DeflatedPart> deflatePieces(const std::vector<QByteArrayView>& pieces) {
     part.stream.resize(
         static_cast<qsizetype>(libdeflate_deflate_compress_bound(compressor.get(), length)));
     // The bound is the longest stream the input can give: compressing into it cannot fail.
-    const size_t written = libdeflate_deflate_compress(compressor.get(), input.data(), length,
-                                                       part.stream.data(),
-                                                       static_cast<size_t>(part.stream.size()));
+    const size_t written =
+        libdeflate_deflate_compress(compressor.get(), input.data(), length, part.stream.data(),
+                                    static_cast<size_t>(part.stream.size()));
     if (written == 0 && length > 0)
         return Error{u"часть не сжимается"_s};
     part.stream.resize(static_cast<qsizetype>(written));

@@ -6,7 +6,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <limits>
 #include <ctime>
 #include <zip.h>
 
@@ -77,8 +76,8 @@ private:
             stat->crc = m_part.crc;
             stat->encryption_method = ZIP_EM_NONE;
             stat->mtime = m_mtime;
-            stat->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD |
-                          ZIP_STAT_CRC | ZIP_STAT_ENCRYPTION_METHOD | ZIP_STAT_MTIME;
+            stat->valid = ZIP_STAT_SIZE | ZIP_STAT_COMP_SIZE | ZIP_STAT_COMP_METHOD | ZIP_STAT_CRC |
+                          ZIP_STAT_ENCRYPTION_METHOD | ZIP_STAT_MTIME;
             return sizeof(zip_stat_t);
         }
         case ZIP_SOURCE_ERROR:
@@ -111,24 +110,24 @@ zip_source_t* deflatedSource(zip_t* archive, DeflatedPart part) {
     return source;
 }
 
-// Reads the part `name` at `index`, which declares `declared` bytes; a failure is a
-// sentence fragment. A deflated part is inflated by libdeflate, the others by libzip.
-Result<QByteArray> readPart(zip_t* archive, zip_uint64_t index, const zip_stat_t& stat,
-                            qint64 declared, const QString& name) {
-    const bool deflated = (stat.valid & ZIP_STAT_COMP_METHOD) &&
-                          stat.comp_method == ZIP_CM_DEFLATE &&
-                          (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) &&
-                          stat.encryption_method == ZIP_EM_NONE &&
-                          (stat.valid & ZIP_STAT_COMP_SIZE) && (stat.valid & ZIP_STAT_CRC);
+// Reads the part `name` at `index`, which declares `declared` bytes, from an archive of
+// `archiveBytes`; a failure is a sentence fragment. A deflated part is inflated by
+// libdeflate, the others by libzip.
+Result<QByteArray> readPart(zip_t* archive, qint64 archiveBytes, zip_uint64_t index,
+                            const zip_stat_t& stat, qint64 declared, const QString& name) {
+    const bool deflated =
+        (stat.valid & ZIP_STAT_COMP_METHOD) && stat.comp_method == ZIP_CM_DEFLATE &&
+        (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method == ZIP_EM_NONE &&
+        (stat.valid & ZIP_STAT_COMP_SIZE) && (stat.valid & ZIP_STAT_CRC);
     zip_file_t* file = zip_fopen_index(archive, index, deflated ? ZIP_FL_COMPRESSED : 0);
     if (!file)
         return Error{u"не открывается часть «%1» (%2)"_s.arg(
             name, QString::fromUtf8(zip_strerror(archive)))};
-    // The declared sizes are not trusted: read at most one byte more than declared, to see
-    // a lie; a deflated stream is inflated into exactly the size declared.
+    // The declared sizes are not trusted: read at most one byte more than declared (a
+    // deflated stream: than the archive holds), to see a lie; a deflated stream is inflated
+    // into exactly the size declared.
     const qint64 wanted =
-        deflated ? std::min<qint64>(static_cast<qint64>(stat.comp_size), std::numeric_limits<int>::max())
-                 : declared;
+        deflated ? std::min(static_cast<qint64>(stat.comp_size), archiveBytes) : declared;
     QByteArray bytes;
     bytes.resize(static_cast<qsizetype>(wanted) + 1);
     qint64 got = 0;
@@ -214,7 +213,7 @@ Result<Package> Package::fromBytes(const QByteArray& bytes, const PackageLimits&
             return Error{u"часть «%1» слишком велика"_s.arg(QString::fromStdString(name))};
         }
         Result<QByteArray> content =
-            readPart(archive, index, stat, declared, QString::fromStdString(name));
+            readPart(archive, bytes.size(), index, stat, declared, QString::fromStdString(name));
         if (!content.ok()) {
             zip_discard(archive);
             return Error{content.error()};
@@ -332,24 +331,29 @@ Status Package::writeTo(const QString& path, const Pieces* replaced) const {
             // A short part or a picture is stored uncompressed.
             store = size < smallestDeflated || compressedPicture(pieces.front());
             if (store) {
-                QByteArray& held = storedAnew.emplace_back();
-                for (const QByteArrayView piece : pieces)
-                    held.append(piece);
+                // A whole part is shared, not copied; pieces are put together.
+                QByteArray& held = storedAnew.emplace_back(inPieces ? QByteArray() : bytes);
+                if (inPieces) {
+                    for (const QByteArrayView piece : pieces)
+                        held.append(piece);
+                }
                 source = zip_source_buffer(archive, held.constData(),
                                            static_cast<zip_uint64_t>(held.size()), 0);
             } else {
                 Result<DeflatedPart> deflated = deflatePieces(pieces);
                 if (!deflated.ok()) {
                     discardAll();
-                    return Error{u"Не удалось записать файл «%1»: %2."_s.arg(path, deflated.error())};
+                    return Error{
+                        u"Не удалось записать файл «%1»: %2."_s.arg(path, deflated.error())};
                 }
                 source = deflatedSource(archive, std::move(deflated).value());
             }
         }
         const zip_int64_t added =
             source ? zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8) : -1;
-        if (added < 0 || (store && zip_set_file_compression(archive, static_cast<zip_uint64_t>(added),
-                                                            ZIP_CM_STORE, 0) != 0)) {
+        if (added < 0 ||
+            (store && zip_set_file_compression(archive, static_cast<zip_uint64_t>(added),
+                                               ZIP_CM_STORE, 0) != 0)) {
             if (source && added < 0)
                 zip_source_free(source);
             const QString text = QString::fromUtf8(zip_strerror(archive));
