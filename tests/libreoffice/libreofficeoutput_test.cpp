@@ -3,6 +3,7 @@
 #include "printing/libreoffice/libreofficeoutput.h"
 #include "qtprinters.h"
 
+#include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
@@ -149,6 +150,11 @@ TEST_F(StandIns, failedWarmUpLeavesTheOneOfficePerPressPath) {
     const qint64 group = s.warm->processGroup();
     ASSERT_GT(group, 1) << "prewarm() started no office";
     EXPECT_FALSE(s.warm->waitForWarmUp(20s));
+    // The office is started detached and the warm-up fails as soon as it loads the module:
+    // on a loaded machine the stand-in may not have logged its arguments yet.
+    const QDeadlineTimer started(10s);
+    while (!loggedArguments().contains(u"--headless"_s) && !started.hasExpired())
+        std::this_thread::sleep_for(20ms);
     EXPECT_TRUE(loggedArguments().contains(u"--headless"_s));
     EXPECT_FALSE(loggedArguments().contains(u"-p"_s)) << "the warm-up printed";
 
