@@ -50,6 +50,7 @@ public:
 private:
     Compressor m_compressor;
 };
+
 struct DecompressorFree {
     void operator()(libdeflate_decompressor* decompressor) const {
         libdeflate_free_decompressor(decompressor);
