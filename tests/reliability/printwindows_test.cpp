@@ -11,6 +11,7 @@
 #include "scriptedprompter.h"
 #include "taxform/taxformwindow.h"
 #include "tempprogramdir.h"
+#include "testfolders.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -64,7 +65,7 @@ struct Program {
 };
 
 QByteArray ourTemplate(const QString& name) {
-    QFile file(qEnvironmentVariable("KVITOR_SOURCE_DIR") + u"/templates/"_s + name);
+    QFile file(test::templatePath(name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 

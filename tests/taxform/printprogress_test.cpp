@@ -10,6 +10,7 @@
 #include "taxform/taxform.h"
 #include "taxform/taxformwindow.h"
 #include "tempprogramdir.h"
+#include "testfolders.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -89,7 +90,7 @@ private:
 };
 
 QByteArray readTemplate(const QString& name) {
-    QFile file(qEnvironmentVariable("KVITOR_SOURCE_DIR") + u"/templates/"_s + name);
+    QFile file(test::templatePath(name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
