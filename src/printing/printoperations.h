@@ -2,7 +2,7 @@
 
 #include "common/programdir.h"
 #include "common/prompter.h"
-#include "printing/office/office.h"
+#include "office/office.h"
 #include "taxform/paymentform.h"
 
 #include <QLocale>

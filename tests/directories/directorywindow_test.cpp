@@ -1,5 +1,5 @@
 #include "directories/directorydescription.h"
-#include "directories/directorywindow.h"
+#include "directories_ui/directorywindow.h"
 #include "filesizelimit.h"
 #include "records/cp1251.h"
 #include "scriptedprompter.h"

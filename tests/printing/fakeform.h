@@ -1,6 +1,6 @@
 #pragma once
 
-#include "printing/fake/recordingoffice.h"
+#include "printing_fake/recordingoffice.h"
 #include "taxform/paymentform.h"
 
 #include <QList>

@@ -3,8 +3,8 @@
 // on PATH). Each time the user reads one message, no process of the stand-in is left
 // running, no filled copy is left behind, and the templates are as they were.
 
-#include "printing/libreoffice/libreofficeoutput.h"
-#include "printing/ooxml/ooxmlengine.h"
+#include "libreoffice/libreofficeoutput.h"
+#include "ooxml/ooxmlengine.h"
 #include "printing/printoperations.h"
 #include "scriptedprompter.h"
 #include "taxform/taxform.h"

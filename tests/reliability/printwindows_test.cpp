@@ -2,14 +2,14 @@
 // the template cannot take: the print refuses before anything starts and says why.
 // docs/reliability.md lists each case.
 
-#include "directories/directorywindow.h"
+#include "directories_ui/directorywindow.h"
 #include "ooxmlfixtures.h"
-#include "printing/fake/recordingoffice.h"
-#include "printing/ooxml/ooxmlengine.h"
+#include "printing_fake/recordingoffice.h"
+#include "ooxml/ooxmlengine.h"
 #include "printing/printoperations.h"
 #include "records/cp1251.h"
 #include "scriptedprompter.h"
-#include "taxform/taxformwindow.h"
+#include "taxform_ui/taxformwindow.h"
 #include "tempprogramdir.h"
 #include "testfolders.h"
 

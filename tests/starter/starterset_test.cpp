@@ -1,5 +1,5 @@
 // The starter set of requisites: what the files hold, and what installing does with them.
-#include "printing/fake/recordingoffice.h"
+#include "printing_fake/recordingoffice.h"
 #include "printing/printoperations.h"
 #include "records/checkdigits.h"
 #include "records/directoryrecords.h"

@@ -1,11 +1,11 @@
 #include "filesizelimit.h"
-#include "printing/fake/recordingoffice.h"
+#include "printing_fake/recordingoffice.h"
 #include "printing/printoperations.h"
 #include "recordingprinter.h"
 #include "records/cp1251.h"
 #include "scriptedprompter.h"
 #include "taxform/taxform.h"
-#include "taxform/taxformwindow.h"
+#include "taxform_ui/taxformwindow.h"
 #include "tempprogramdir.h"
 #include "ui/geometry.h"
 
