@@ -98,19 +98,22 @@ bool isRegistered(std::wstring_view progId) {
     return SUCCEEDED(CLSIDFromProgID(id.c_str(), &clsid));
 }
 
-ApplicationObject::ApplicationObject(IDispatch* application)
-    : m_app(application) {
+ApplicationObject::ApplicationObject(IDispatch* application, std::wstring_view name)
+    : m_app(application)
+    , m_name(name) {
     if (m_app)
         m_app->AddRef();
 }
 
 ApplicationObject::ApplicationObject(ApplicationObject&& other) noexcept
-    : m_app(std::exchange(other.m_app, nullptr)) {}
+    : m_app(std::exchange(other.m_app, nullptr))
+    , m_name(other.m_name) {}
 
 ApplicationObject& ApplicationObject::operator=(ApplicationObject&& other) noexcept {
     if (this != &other) {
         release();
         m_app = std::exchange(other.m_app, nullptr);
+        m_name = other.m_name;
     }
     return *this;
 }
@@ -124,12 +127,35 @@ void ApplicationObject::release() {
         application->Release();
 }
 
-ComError ApplicationObject::failed(const ComError& error, std::wstring_view appName,
-                                   std::wstring_view action) const {
+ComError ApplicationObject::failed(const ComError& error, std::wstring_view action) const {
     ComError result = error;
     result.message =
-        std::wstring(appName) + L" не смог " + std::wstring(action) + L". " + error.message;
+        std::wstring(m_name) + L" не смог " + std::wstring(action) + L". " + error.message;
     return result;
+}
+
+ComResult<Dispatch> ApplicationObject::createServer(std::wstring_view progId,
+                                                    std::wstring_view name) {
+    ComResult<Dispatch> created = createLocalServer(progId);
+    if (created)
+        return created;
+    ComError error = created.error();
+    if (error.kind == ComErrorKind::NotInstalled)
+        error.message = std::wstring(name) +
+                        L" не найден: на этом компьютере не зарегистрирован объект «" +
+                        std::wstring(progId) + L"» (код " + hexCode(error.code) + L").";
+    else
+        error.message = L"Не удалось запустить " + std::wstring(name) + L". " + error.message;
+    return error;
+}
+
+ComStatus ApplicationObject::turnAlertsOff(const Variant& off) {
+    ComStatus alerts = putProperty(m_app, L"DisplayAlerts", off);
+    if (!alerts) {
+        (void)quit();
+        return failed(alerts.error(), L"отключить свои предупреждения");
+    }
+    return {};
 }
 
 } // namespace kvitor::com

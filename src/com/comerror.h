@@ -1,12 +1,14 @@
 #pragma once
 
+#include "common/basicresult.h"
+
 #include <cstdint>
 #include <optional>
 #include <string>
 #include <utility>
 
-// The outcome type of the Windows automation layer. Plain C++ without <windows.h>, so
-// that the Qt side can include the application drivers' headers on any platform.
+// The outcome type of the Windows automation layer. Plain C++ without <windows.h> or Qt,
+// so that the Qt side can include the application drivers' headers on any platform.
 namespace kvitor::com {
 
 // What kind of failure a call ended in; the Qt side turns each into its own message.
@@ -28,42 +30,7 @@ struct ComError {
 };
 
 template <typename T>
-class [[nodiscard]] ComResult {
-public:
-    ComResult(T value)
-        : m_value(std::move(value)) {}
-    ComResult(ComError error)
-        : m_error(std::move(error)) {}
-
-    bool ok() const { return m_value.has_value(); }
-    explicit operator bool() const { return ok(); }
-    T& value() & { return *m_value; }
-    const T& value() const& { return *m_value; }
-    T&& value() && { return std::move(*m_value); }
-    // Meaningful only when !ok().
-    const ComError& error() const { return m_error; }
-
-private:
-    std::optional<T> m_value;
-    ComError m_error;
-};
-
-template <>
-class [[nodiscard]] ComResult<void> {
-public:
-    ComResult() = default;
-    ComResult(ComError error)
-        : m_failed(true)
-        , m_error(std::move(error)) {}
-
-    bool ok() const { return !m_failed; }
-    explicit operator bool() const { return ok(); }
-    const ComError& error() const { return m_error; }
-
-private:
-    bool m_failed = false;
-    ComError m_error;
-};
+using ComResult = BasicResult<T, ComError>;
 
 using ComStatus = ComResult<void>;
 

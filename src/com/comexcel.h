@@ -49,11 +49,10 @@ public:
     // ActiveWorkbook.Close SaveChanges:=False.
     ComStatus closeWorkbook();
     // Quit.
-    ComStatus quit();
+    ComStatus quit() override;
 
 private:
     using ApplicationObject::ApplicationObject;
-    ComError failed(const ComError& error, std::wstring_view action) const;
 };
 
 } // namespace kvitor::com

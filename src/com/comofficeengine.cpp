@@ -20,8 +20,8 @@ Error toError(const com::ComError& error) {
     // The codes at warning level; the message, which names the call, below it.
     qCWarning(lcOffice).nospace() << "COM call failed: HRESULT 0x"
                                   << QString::number(error.code, 16).rightJustified(8, u'0')
-                                  << ", application error " << error.applicationNumber
-                                  << ", kind " << int(error.kind);
+                                  << ", application error " << error.applicationNumber << ", kind "
+                                  << int(error.kind);
     qCDebug(lcOffice).noquote() << "COM failure:" << message;
     return Error{message};
 }

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "common/result.h"
 #include "com/comerror.h"
+#include "common/result.h"
 #include "office/office.h"
 
 #include <QString>

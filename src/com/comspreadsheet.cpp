@@ -1,7 +1,7 @@
 #include "com/comspreadsheet.h"
 
-#include "common/cancellation.h"
 #include "com/comofficeengine.h"
+#include "common/cancellation.h"
 
 #include <utility>
 

@@ -44,11 +44,10 @@ public:
     // ActiveDocument.Close SaveChanges:=0 (wdDoNotSaveChanges).
     ComStatus closeDocument();
     // Quit SaveChanges:=0: ends Word without a question even if a document is left.
-    ComStatus quit();
+    ComStatus quit() override;
 
 private:
     using ApplicationObject::ApplicationObject;
-    ComError failed(const ComError& error, std::wstring_view action) const;
 };
 
 // The text as Word's Range.Text wants it: CR LF and a lone LF become CR, Word's

@@ -400,10 +400,7 @@ ComResult<Dispatch> getObject(IDispatch* object, std::wstring_view name,
 
 ComStatus putProperty(IDispatch* object, std::wstring_view name, const Variant& value,
                       const std::vector<Variant>& args) {
-    ComResult<Variant> outcome = invoke(object, name, DISPATCH_PROPERTYPUT, args, {}, &value);
-    if (!outcome)
-        return outcome.error();
-    return {};
+    return statusOf(invoke(object, name, DISPATCH_PROPERTYPUT, args, {}, &value));
 }
 
 ComResult<Variant> callMethod(IDispatch* object, std::wstring_view name,
@@ -416,6 +413,18 @@ ComResult<Dispatch> callObject(IDispatch* object, std::wstring_view name,
                                const std::vector<Variant>& args,
                                const std::vector<NamedArgument>& named) {
     return asObject(callMethod(object, name, args, named), name);
+}
+
+ComResult<Dispatch> objectAt(IDispatch* object, std::initializer_list<Member> path) {
+    Dispatch current = Dispatch::share(object);
+    for (const Member& member : path) {
+        ComResult<Dispatch> next = member.call ? callObject(current.get(), member.name, member.args)
+                                               : getObject(current.get(), member.name, member.args);
+        if (!next)
+            return next.error();
+        current = std::move(next).value();
+    }
+    return current;
 }
 
 } // namespace kvitor::com

@@ -10,6 +10,7 @@
 #include <oleauto.h>
 // clang-format on
 
+#include <initializer_list>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -148,6 +149,25 @@ ComResult<Variant> callMethod(IDispatch* object, std::wstring_view name,
 ComResult<Dispatch> callObject(IDispatch* object, std::wstring_view name,
                                const std::vector<Variant>& args = {},
                                const std::vector<NamedArgument>& named = {});
+
+// One member on the way to an object: a property (obj.Name, obj.Name(args)) or, with
+// `call`, a method that gives one (Tables.Item(1), Bookmarks.Item("QR")).
+struct Member {
+    std::wstring_view name;
+    std::vector<Variant> args = {};
+    bool call = false;
+};
+// Follows object.First.Second...: every member must give an object. Gives the last one,
+// or the failure of the first member that gave none.
+ComResult<Dispatch> objectAt(IDispatch* object, std::initializer_list<Member> path);
+
+// The outcome of a call whose value is not needed.
+template <typename T>
+ComStatus statusOf(const ComResult<T>& outcome) {
+    if (!outcome)
+        return outcome.error();
+    return {};
+}
 
 // CLSIDFromProgID, then CoCreateInstance as a local server, asking for IDispatch.
 // An identifier that is not registered, or a class without a server, fails with
