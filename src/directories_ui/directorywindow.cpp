@@ -31,8 +31,8 @@ constexpr int singleLineHeight = 285;
 // A directory window: its controls built from the description, its events forwarded to
 // the editor, and the boxes and the list's selection kept in step with the editor. The
 // highlighted line is always the chosen one, so that what the user sees highlighted is what
-// "Сохранить" and "Удалить" act on; the list's current item (the keyboard's place) may stand
-// elsewhere, on a line that could not be chosen.
+// "Удалить" deletes and, until it is saved, what "Сохранить" rewrites; the list's current item
+// (the keyboard's place) may stand elsewhere, on a line that could not be chosen.
 class DirectoryWindow final : public ChildWindow {
     Q_OBJECT
 public:
