@@ -1,5 +1,6 @@
+#include "codepictures.h"
+#include "codescan/codescan.h"
 #include "printing/qr/paymentpayload.h"
-#include "printing/qr/qrsymbol.h"
 #include "recordingprinter.h"
 #include "records/cp1251.h"
 #include "scriptedprompter.h"
@@ -16,17 +17,14 @@
 #include <QMdiArea>
 #include <QMdiSubWindow>
 #include <QMimeData>
-#include <QPageSize>
-#include <QPainter>
-#include <QPdfWriter>
 #include <QPlainTextEdit>
 #include <QPointer>
-#include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QTest>
 #include <QUrl>
 
 using namespace kvitor;
+using namespace kvitor::test;
 using namespace Qt::Literals::StringLiterals;
 
 Q_DECLARE_METATYPE(kvitor::TaxFormVariant)
@@ -57,76 +55,6 @@ qr::PaymentDetails notice() {
 
 QByteArray noticeBytes() {
     return qr::buildPaymentPayload(notice(), russian)->bytes;
-}
-
-// The symbol of the bytes drawn with its quiet zone, `module` pixels to a module.
-QImage symbolImage(const QByteArray& bytes, int module) {
-    const std::optional<qr::Symbol> symbol = qr::encodeSymbol(bytes);
-    if (!symbol)
-        return {};
-    const int side = (symbol->size + 2 * qr::quietZoneModules) * module;
-    QImage image(side, side, QImage::Format_RGB32);
-    image.fill(Qt::white);
-    QPainter painter(&image);
-    for (int y = 0; y < symbol->size; ++y) {
-        for (int x = 0; x < symbol->size; ++x) {
-            if (symbol->dark[std::size_t(y * symbol->size + x)])
-                painter.fillRect((x + qr::quietZoneModules) * module,
-                                 (y + qr::quietZoneModules) * module, module, module, Qt::black);
-        }
-    }
-    return image;
-}
-
-// A screenshot of a notice: text, rules and the code in the lower right, 1920 × 1080.
-QImage screenshot(const QByteArray& bytes) {
-    QImage shot(1920, 1080, QImage::Format_RGB32);
-    shot.fill(QColor(238, 238, 238));
-    QPainter painter(&shot);
-    painter.fillRect(360, 40, 1200, 1000, Qt::white);
-    painter.setPen(Qt::black);
-    for (int line = 0; line < 20; ++line)
-        painter.drawText(400, 100 + line * 40,
-                         u"Налоговое уведомление № 12345678 — строка %1"_s.arg(line));
-    if (!bytes.isEmpty())
-        painter.drawImage(1180, 640, symbolImage(bytes, 3));
-    return shot;
-}
-
-// The screenshot as a phone would see it: scaled, turned, with noise.
-QImage photographed(const QByteArray& bytes) {
-    QImage shot = symbolImage(bytes, 4);
-    QImage turned = shot.scaled(shot.width() * 13 / 10, shot.height() * 13 / 10,
-                                Qt::KeepAspectRatio, Qt::SmoothTransformation)
-                        .transformed(QTransform().rotate(11), Qt::SmoothTransformation);
-    QImage photo(turned.width() + 200, turned.height() + 160, QImage::Format_RGB32);
-    photo.fill(QColor(200, 196, 188));
-    QPainter painter(&photo);
-    painter.drawImage(100, 80, turned);
-    painter.end();
-    QRandomGenerator noise(27);
-    for (int y = 0; y < photo.height(); ++y) {
-        auto* row = reinterpret_cast<QRgb*>(photo.scanLine(y));
-        for (int x = 0; x < photo.width(); ++x) {
-            const int shift = int(noise.bounded(61)) - 30;
-            const auto add = [shift](int c) { return qBound(0, c + shift, 255); };
-            row[x] = qRgb(add(qRed(row[x])), add(qGreen(row[x])), add(qBlue(row[x])));
-        }
-    }
-    return photo;
-}
-
-// A PDF of two A4 pages, the code on the second at 0.5 mm a module.
-void writePdf(const QString& path, const QByteArray& bytes) {
-    QPdfWriter pdf(path);
-    pdf.setPageSize(QPageSize(QPageSize::A4));
-    pdf.setResolution(300);
-    QPainter painter(&pdf);
-    painter.drawText(200, 200, u"Налоговое уведомление, страница 1"_s);
-    pdf.newPage();
-    painter.drawText(200, 200, u"Страница 2"_s);
-    const QImage code = symbolImage(bytes, 6); // 6 dots at 300 dpi: 0.5 mm
-    painter.drawImage(1400, 2400, code);
 }
 
 struct Window {
@@ -243,6 +171,7 @@ private Q_SLOTS:
     void failures_sayWhy_andChangeNothing_data();
     void failures_sayWhy_andChangeNothing();
     void pasteInATextBox_pastesText();
+    void withoutADecoder_saysSo();
 
 private:
     static void variants() {
@@ -262,6 +191,8 @@ void PayCodeWindowTest::pastedPicture_fillsTheForm_andAddsTheMissingLines_data()
 }
 
 void PayCodeWindowTest::pastedPicture_fillsTheForm_andAddsTheMissingLines() {
+    if (!codescan::readsCodes())
+        QSKIP("this build reads no codes");
     QFETCH(TaxFormVariant, variant);
     QFETCH(QImage, picture);
     Window w;
@@ -304,6 +235,8 @@ void PayCodeWindowTest::pastedPicture_fillsTheForm_andAddsTheMissingLines() {
 }
 
 void PayCodeWindowTest::droppedPdf_findsTheCodeOnItsSecondPage_andChoosesTheExistingLines() {
+    if (!codescan::readsPdf())
+        QSKIP("this build reads no PDF");
     QFETCH(TaxFormVariant, variant);
     Window w;
     const QStringList banks{u"1;ОТДЕЛЕНИЕ ТУЛА;017003983;40102810445370000059"_s};
@@ -340,6 +273,8 @@ void PayCodeWindowTest::droppedPdf_findsTheCodeOnItsSecondPage_andChoosesTheExis
 }
 
 void PayCodeWindowTest::refusedAdditions_leaveTheirListWithoutChoice() {
+    if (!codescan::readsCodes())
+        QSKIP("this build reads no codes");
     Window w;
     w.dir.writeLines(u"bank.pd4"_s, {u"1;Сбербанк;044525225;30101810400000000225"_s});
     w.dir.writeLines(u"polplat.pd4"_s, {u"1;Другой;70701000001;7727406020;03100643000000018501"_s});
@@ -385,6 +320,8 @@ void PayCodeWindowTest::failures_sayWhy_andChangeNothing_data() {
 }
 
 void PayCodeWindowTest::failures_sayWhy_andChangeNothing() {
+    if (!codescan::readsCodes())
+        QSKIP("this build reads no codes");
     QFETCH(QImage, picture);
     QFETCH(bool, summaryAnswer);
     QFETCH(QString, says);
@@ -429,6 +366,18 @@ void PayCodeWindowTest::pasteInATextBox_pastesText() {
     QTest::keyClick(w.find<QListView>(u"List1"_s), Qt::Key_V, Qt::ControlModifier);
     QCOMPARE(w.errors().size(), 1);
     QVERIFY(w.errors().first().contains(u"нет ни картинки, ни файла"_s));
+}
+
+void PayCodeWindowTest::withoutADecoder_saysSo() {
+    if (codescan::readsCodes())
+        QSKIP("this build reads codes");
+    Window w;
+    w.open(TaxFormVariant::Current);
+    w.prompter.clear();
+    const QStringList texts = w.texts();
+    w.paste(screenshot(noticeBytes()));
+    QCOMPARE(w.errors(), QStringList{u"Эта сборка программы не читает коды платежа."_s});
+    QCOMPARE(w.texts(), texts);
 }
 
 QTEST_MAIN(PayCodeWindowTest)
