@@ -40,6 +40,7 @@ QString tooLarge(qint64 pixels) {
                .arg(maxPicturePixels / 1'000'000);
 }
 
+#ifdef KVITOR_HAVE_ZXING
 // The picture in shades of grey, no larger than searchedPixels.
 QImage searchable(const QImage& image) {
     QImage grey = image;
@@ -61,6 +62,7 @@ QImage searchable(const QImage& image) {
     }
     return grey.convertToFormat(QImage::Format_Grayscale8);
 }
+#endif
 
 QList<QByteArray> decode(const QImage& image) {
     QList<QByteArray> found;

@@ -32,7 +32,7 @@ struct Checked {
 };
 
 // The value as a directory field compares it: without blanks around it.
-QString code(const QStringList& fields, int field) {
+QString fieldValue(const QStringList& fields, int field) {
     return fields.value(field).trimmed();
 }
 
@@ -99,7 +99,7 @@ void lookUp(CodeLookup& lookup, const QStringList& lines,
         const QStringList fields = splitFields(lines[row]);
         bool all = true;
         for (const auto& [field, value] : codes)
-            all = all && code(fields, field) == value;
+            all = all && fieldValue(fields, field) == value;
         if (all) {
             lookup.position = int(row);
             lookup.shown = itemOf(fields);
