@@ -529,7 +529,13 @@ void TaxFormWindow::pasteCode() {
 
 void TaxFormWindow::fillFrom(const codescan::Scan& scan) {
     EditorAppender appender(m_dir, m_prompter);
-    if (fillFromPaymentCodes(scan.payloads, scan.reason, m_form, m_prompter, appender))
+    // The lists are read again while the form fills: their resets choose nothing by
+    // themselves, the form chooses afterwards.
+    m_showing = true;
+    const bool filled =
+        fillFromPaymentCodes(scan.payloads, scan.reason, m_form, m_prompter, appender);
+    m_showing = false;
+    if (filled)
         showInputs();
 }
 
