@@ -151,6 +151,8 @@ Scan scanPdf(const QByteArray& bytes) {
 }
 #endif
 
+const QStringList encodedPictures{u"image/png"_s, u"image/jpeg"_s, u"image/bmp"_s};
+
 QString localFileOf(const QMimeData& data) {
     for (const QUrl& url : data.urls()) {
         if (url.isLocalFile())
@@ -237,10 +239,16 @@ Scan scanFile(const QString& path) {
     return scan;
 }
 
-bool hasScannable(const QMimeData& data) {
-    if (!localFileOf(data).isEmpty())
-        return true;
+bool hasPicture(const QMimeData& data) {
+    for (const QString& format : encodedPictures) {
+        if (data.hasFormat(format))
+            return true;
+    }
     return data.hasImage();
+}
+
+bool hasScannable(const QMimeData& data) {
+    return !localFileOf(data).isEmpty() || hasPicture(data);
 }
 
 Scan scanMimeData(const QMimeData& data) {
@@ -249,7 +257,7 @@ Scan scanMimeData(const QMimeData& data) {
             return scanFile(url.toLocalFile());
     }
     // The encoded picture first, so that its size is checked before it is decoded.
-    for (const QString& format : {u"image/png"_s, u"image/jpeg"_s, u"image/bmp"_s}) {
+    for (const QString& format : encodedPictures) {
         if (!data.hasFormat(format))
             continue;
         QByteArray bytes = data.data(format);

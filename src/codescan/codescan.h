@@ -52,7 +52,11 @@ Scan scanFile(const QString& path);
 // its picture. Nothing usable gives a reason.
 Scan scanMimeData(const QMimeData& data);
 
-// Whether the clipboard or drop carries something scanMimeData() looks at.
+// Whether the clipboard or drop carries a picture, encoded (PNG, JPEG, BMP) or decoded.
+bool hasPicture(const QMimeData& data);
+
+// Whether the clipboard or drop carries something scanMimeData() looks at: a local file
+// or a picture.
 bool hasScannable(const QMimeData& data);
 
 } // namespace kvitor::codescan

@@ -507,7 +507,7 @@ bool TaxFormWindow::carriesCode(const QMimeData* dropped) {
         if (url.isLocalFile() && codescan::isScannable(url.toLocalFile()))
             return true;
     }
-    return dropped->hasImage();
+    return codescan::hasPicture(*dropped);
 }
 
 void TaxFormWindow::pasteCode() {

@@ -63,7 +63,7 @@ private Q_SLOTS:
     void hostileFiles_areRefusedWithTheirMessage_data();
     void hostileFiles_areRefusedWithTheirMessage();
     void pdfWithManyPages_searchesTheFirstOnly();
-    void clipboard_prefersAFileToItsText();
+    void clipboard_readsAFileOrAnEncodedPicture_notText();
 };
 
 void CodeScanTest::hostileFiles_areRefusedWithTheirMessage_data() {
@@ -132,7 +132,7 @@ void CodeScanTest::pdfWithManyPages_searchesTheFirstOnly() {
              qPrintable(beyond.reason));
 }
 
-void CodeScanTest::clipboard_prefersAFileToItsText() {
+void CodeScanTest::clipboard_readsAFileOrAnEncodedPicture_notText() {
     QTemporaryDir folder;
     const QByteArray code = "ST00011|Name=X|PersonalAcc=1|BankName=B|BIC=1|CorrespAcc=0";
     QByteArray png;
@@ -144,6 +144,15 @@ void CodeScanTest::clipboard_prefersAFileToItsText() {
     copied.setText(u"code.png"_s);
     QVERIFY(codescan::hasScannable(copied));
     QCOMPARE(codescan::scanMimeData(copied).payloads, QList<QByteArray>{code});
+
+    // A screenshot tool offers the encoded picture: its size is read before decoding.
+    QMimeData shot;
+    shot.setData(u"image/png"_s, png);
+    QVERIFY(codescan::hasScannable(shot));
+    QCOMPARE(codescan::scanMimeData(shot).payloads, QList<QByteArray>{code});
+    QMimeData bomb;
+    bomb.setData(u"image/png"_s, claimingPng(100000, 100000));
+    QVERIFY(codescan::scanMimeData(bomb).reason.contains(u"слишком велика"_s));
 
     QMimeData text;
     text.setText(u"ST00011|Name=X"_s);
