@@ -16,6 +16,10 @@ public:
     virtual void information(const QString& caption, const QString& text) = 0;
     // Question icon, Yes and No buttons; true when Yes was pressed.
     virtual bool question(const QString& caption, const QString& text) = 0;
+    // Question icon, two buttons captioned `accept` and `reject`; true when `accept` was
+    // pressed. Where buttons cannot be captioned, the Yes/No question.
+    virtual bool choose(const QString& caption, const QString& text, const QString& accept,
+                        const QString& reject);
 };
 
 } // namespace kvitor

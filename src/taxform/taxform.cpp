@@ -403,6 +403,53 @@ void TaxForm::choose(DropDown list, int position) {
         m_lists[index(list)].position = position;
 }
 
+void TaxForm::reloadList(DropDown list) {
+    struct Source {
+        QStringView fileName;
+        QString missing;
+    };
+    const Source sources[] = {
+        {RecipientRecord::fileName, u"Файл с получателями платежей не создан!"_s},
+        {BankRecord::fileName, u"Файл с банками не создан!"_s},
+        {PaymentTypeRecord::fileName, u"Файл с видами платежей не создан!"_s},
+    };
+    const Source& source = sources[index(list)];
+    if (!m_dir.fileExists(source.fileName)) {
+        m_lists[index(list)].items.setStringList({});
+        m_lists[index(list)].position = -1;
+        ++m_lists[index(list)].positionsSet;
+        return;
+    }
+    QStringList notes;
+    fillList(list, source.fileName, source.missing, notes);
+    m_lists[index(list)].position = -1;
+    if (!notes.isEmpty())
+        m_prompter.information(u"Информация!"_s, notes.join(u"\n\n"_s));
+}
+
+void TaxForm::setChosen(DropDown list, int position) {
+    if (position < -1 || position >= itemCount(list))
+        return;
+    m_lists[index(list)].position = position;
+    ++m_lists[index(list)].positionsSet;
+}
+
+bool TaxForm::recountTotal() {
+    std::int64_t total = 0;
+    for (const PaymentText box :
+         {PaymentText::TaxAmount, PaymentText::Penalty, PaymentText::Fine}) {
+        const Result<std::int64_t> value = amount::parse(text(box), m_locale);
+        if (!value)
+            return false;
+        const std::optional<std::int64_t> sum = amount::add(total, *value);
+        if (!sum)
+            return false;
+        total = *sum;
+    }
+    m_texts[index(PaymentText::Total)] = amount::format(total, m_locale);
+    return true;
+}
+
 void TaxForm::setText(PaymentText box, const QString& text) {
     m_texts[index(box)] = text;
 }

@@ -86,6 +86,19 @@ public:
     // a way to read it again later.
     PrintRequest printRequest(PrintButton button) const;
 
+    // Reads the directory file of the list again (after a line was added to it); a missing
+    // file gives an empty list without a message. No item is chosen afterwards.
+    void reloadList(DropDown list);
+    // Chooses the item as opening or bringing a document back does, so that the window
+    // shows it. A position outside -1 .. count - 1 is ignored.
+    void setChosen(DropDown list, int position);
+    // Text9 := (Text6 + Text7) + Text8 as "S" does it, without a message: an amount that
+    // does not read or a sum out of range leaves Text9 as it was. True when it was written.
+    bool recountTotal();
+
+    const ProgramDir& programDir() const { return m_dir; }
+    const QLocale& locale() const { return m_locale; }
+
     // What the user typed or chose. A position outside -1 .. count - 1 is ignored.
     void choose(DropDown list, int position);
     void setText(PaymentText box, const QString& text);

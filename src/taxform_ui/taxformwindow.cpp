@@ -1,7 +1,12 @@
 #include "taxform_ui/taxformwindow.h"
 
-#include "taxform_ui/printprogress.h"
+#include "codescan/codescan.h"
+#include "directories/directorydescription.h"
+#include "directories/directoryeditor.h"
+#include "records/recordline.h"
+#include "taxform/codefill.h"
 #include "taxform/printprogresssource.h"
+#include "taxform_ui/printprogress.h"
 #include "taxform/taxform.h"
 #include "ui/checkhint.h"
 #include "ui/childwindow.h"
@@ -9,18 +14,25 @@
 #include "ui/geometry.h"
 #include "ui/textboxes.h"
 
+#include <QApplication>
 #include <QCheckBox>
+#include <QClipboard>
 #include <QComboBox>
+#include <QDragEnterEvent>
+#include <QDropEvent>
 #include <QEvent>
 #include <QGroupBox>
 #include <QItemSelectionModel>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListView>
+#include <QMimeData>
 #include <QPlainTextEdit>
 #include <QPushButton>
 #include <QResizeEvent>
+#include <QShortcut>
 #include <QTextDocument>
+#include <QUrl>
 
 #include <array>
 
@@ -48,6 +60,35 @@ Variant variantOf(TaxFormVariant variant) {
 using textbox::toShown;
 using textbox::toStored;
 
+// Appends a record as the directory's own window does on "Добавить", with its checks and
+// messages.
+class EditorAppender final : public DirectoryAppender {
+public:
+    EditorAppender(const ProgramDir& dir, Prompter& prompter)
+        : m_dir(dir)
+        , m_prompter(prompter) {}
+
+    bool append(DropDown list, const QStringList& record) override {
+        const DirectoryId id = list == DropDown::Banks        ? DirectoryId::Banks
+                               : list == DropDown::Recipients ? DirectoryId::Recipients
+                                                              : DirectoryId::PaymentTypes;
+        const DirectoryDescription& description = directoryDescription(id);
+        DirectoryEditor editor(description, m_dir, m_prompter);
+        if (!editor.reload())
+            return false;
+        const qsizetype before = editor.lines().size();
+        for (int box = 0; box < description.boxes.size(); ++box)
+            editor.setBoxText(box, record.value(description.boxes[box].field));
+        editor.add();
+        return editor.lines().size() == before + 1 &&
+               splitFields(editor.lines().last()).mid(1) == record.mid(1);
+    }
+
+private:
+    const ProgramDir& m_dir;
+    Prompter& m_prompter;
+};
+
 class TaxFormWindow final : public ChildWindow {
 public:
     TaxFormWindow(TaxFormVariant variant, const ProgramDir& dir, Prompter& prompter,
@@ -56,8 +97,20 @@ public:
 protected:
     void resizeEvent(QResizeEvent* event) override;
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void dragEnterEvent(QDragEnterEvent* event) override;
+    void dragMoveEvent(QDragMoveEvent* event) override;
+    void dropEvent(QDropEvent* event) override;
 
 private:
+    // Ctrl+V outside a text box, and a drop of a picture or a PDF: the form is filled from
+    // the payment code found there.
+    void enableCodeInput();
+    void pasteCode();
+    void fillFrom(const codescan::Scan& scan);
+    // Whether a drop carries something to search for a code, and whether the boxes that
+    // take text drops should leave it to the window: only files and pictures, not text.
+    static bool carriesCode(const QMimeData* dropped);
+
     // Builds the controls in their tab order: the requisites, the print settings, the
     // register's buttons, the register list.
     void build(const Variant& variant, TaxFormVariant which);
@@ -81,6 +134,8 @@ private:
     void comboEdited(DropDown list, const QString& text);
     void applyLayout();
 
+    ProgramDir m_dir;
+    Prompter& m_prompter;
     TaxForm m_form;
     QGroupBox* m_requisitesFrame = nullptr;
     QListView* m_registerList = nullptr;
@@ -99,10 +154,13 @@ TaxFormWindow::TaxFormWindow(TaxFormVariant which, const ProgramDir& dir, Prompt
                              PrintHandler& printer, PrintProgressSource* progress)
     : ChildWindow(variantOf(which).name, variantOf(which).caption, ChildWindow::Frame::Sizable,
                   9015, 6630)
+    , m_dir(dir)
+    , m_prompter(prompter)
     , m_form(dir, prompter, printer) {
     if (progress)
         m_progress = new PrintProgress(*this, *content(), *progress);
     build(variantOf(which), which);
+    enableCodeInput();
     m_form.load();
     showInputs();
     applyLayout();
@@ -427,7 +485,104 @@ void TaxFormWindow::resizeEvent(QResizeEvent* event) {
     applyLayout();
 }
 
+void TaxFormWindow::enableCodeInput() {
+    // A text box takes Ctrl+V itself (it overrides the shortcut while it has the focus);
+    // anywhere else in the window the shortcut reads the clipboard for a code.
+    auto* paste = new QShortcut(QKeySequence::Paste, this);
+    paste->setObjectName(u"PasteCode"_s);
+    paste->setContext(Qt::WidgetWithChildrenShortcut);
+    connect(paste, &QShortcut::activated, this, &TaxFormWindow::pasteCode);
+    setAcceptDrops(true);
+    // The boxes take drops of text; a file or a picture dropped on them is the window's.
+    for (QWidget* child : findChildren<QWidget*>()) {
+        if (child->acceptDrops())
+            child->installEventFilter(this);
+    }
+}
+
+bool TaxFormWindow::carriesCode(const QMimeData* dropped) {
+    if (!dropped)
+        return false;
+    for (const QUrl& url : dropped->urls()) {
+        if (url.isLocalFile() && codescan::isScannable(url.toLocalFile()))
+            return true;
+    }
+    return codescan::hasPicture(*dropped);
+}
+
+void TaxFormWindow::pasteCode() {
+    QWidget* focus = QApplication::focusWidget();
+    if (qobject_cast<QLineEdit*>(focus) || qobject_cast<QPlainTextEdit*>(focus))
+        return;
+    const QMimeData* copied = QApplication::clipboard()->mimeData();
+    if (!copied || !codescan::hasScannable(*copied)) {
+        m_prompter.error(u"Ошибка!"_s,
+                         u"В буфере обмена нет ни картинки, ни файла. Скопируйте снимок экрана "
+                         u"с кодом платежа или сам файл документа и нажмите Ctrl+V снова."_s);
+        return;
+    }
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const codescan::Scan scan = codescan::scanMimeData(*copied);
+    QApplication::restoreOverrideCursor();
+    fillFrom(scan);
+}
+
+void TaxFormWindow::fillFrom(const codescan::Scan& scan) {
+    EditorAppender appender(m_dir, m_prompter);
+    // The lists are read again while the form fills: their resets choose nothing by
+    // themselves, the form chooses afterwards.
+    m_showing = true;
+    const bool filled =
+        fillFromPaymentCodes(scan.payloads, scan.reason, m_form, m_prompter, appender);
+    m_showing = false;
+    if (filled)
+        showInputs();
+}
+
+void TaxFormWindow::dragEnterEvent(QDragEnterEvent* event) {
+    if (carriesCode(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        ChildWindow::dragEnterEvent(event);
+}
+
+void TaxFormWindow::dragMoveEvent(QDragMoveEvent* event) {
+    if (carriesCode(event->mimeData()))
+        event->acceptProposedAction();
+    else
+        ChildWindow::dragMoveEvent(event);
+}
+
+void TaxFormWindow::dropEvent(QDropEvent* event) {
+    if (!carriesCode(event->mimeData())) {
+        ChildWindow::dropEvent(event);
+        return;
+    }
+    event->acceptProposedAction();
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const codescan::Scan scan = codescan::scanMimeData(*event->mimeData());
+    QApplication::restoreOverrideCursor();
+    fillFrom(scan);
+}
+
 bool TaxFormWindow::eventFilter(QObject* watched, QEvent* event) {
+    switch (event->type()) {
+    case QEvent::DragEnter:
+    case QEvent::DragMove:
+        if (carriesCode(static_cast<QDropEvent*>(event)->mimeData())) {
+            static_cast<QDropEvent*>(event)->acceptProposedAction();
+            return true;
+        }
+        break;
+    case QEvent::Drop:
+        if (carriesCode(static_cast<QDropEvent*>(event)->mimeData())) {
+            dropEvent(static_cast<QDropEvent*>(event));
+            return true;
+        }
+        break;
+    default:
+        break;
+    }
     // Each press is a new click: a document selected by the keys is brought back again
     // by a click on it.
     if (m_registerList && watched == m_registerList->viewport() &&

@@ -1,6 +1,7 @@
 #include "ui/qtprompter.h"
 
 #include <QMessageBox>
+#include <QPushButton>
 
 namespace kvitor {
 
@@ -18,6 +19,18 @@ bool QtPrompter::question(const QString& caption, const QString& text) {
                     m_parent);
     box.setDefaultButton(QMessageBox::NoButton);
     return box.exec() == QMessageBox::Yes;
+}
+
+bool QtPrompter::choose(const QString& caption, const QString& text, const QString& accept,
+                        const QString& reject) {
+    QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::NoButton, m_parent);
+    box.setTextFormat(Qt::PlainText);
+    QPushButton* yes = box.addButton(accept, QMessageBox::AcceptRole);
+    QPushButton* no = box.addButton(reject, QMessageBox::RejectRole);
+    box.setEscapeButton(no);
+    box.setDefaultButton(static_cast<QPushButton*>(nullptr));
+    box.exec();
+    return box.clickedButton() == yes;
 }
 
 } // namespace kvitor

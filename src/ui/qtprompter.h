@@ -16,6 +16,8 @@ public:
     void error(const QString& caption, const QString& text) override;
     void information(const QString& caption, const QString& text) override;
     bool question(const QString& caption, const QString& text) override;
+    bool choose(const QString& caption, const QString& text, const QString& accept,
+                const QString& reject) override;
 
 private:
     QPointer<QWidget> m_parent;

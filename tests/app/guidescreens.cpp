@@ -4,12 +4,16 @@
 //   xvfb-run -s "-screen 0 1100x800x24" build/testing/bin/guide_screens docs/guide
 #include "../taxform/recordingprinter.h"
 #include "app_ui/mainwindow.h"
+#include "codepictures.h"
+#include "qr/paymentpayload.h"
 #include "tempprogramdir.h"
 #include "ui/appearance.h"
 #include "ui/qtprompter.h"
 
+#include <QAbstractButton>
 #include <QAction>
 #include <QApplication>
+#include <QClipboard>
 #include <QComboBox>
 #include <QDir>
 #include <QEventLoop>
@@ -18,8 +22,10 @@
 #include <QListView>
 #include <QMdiArea>
 #include <QMdiSubWindow>
+#include <QMessageBox>
 #include <QPlainTextEdit>
 #include <QScreen>
+#include <QShortcut>
 #include <QTimer>
 #include <QToolTip>
 
@@ -138,6 +144,45 @@ int main(int argc, char* argv[]) {
     settle();
     chooseFirstLine(windowNamed(area, u"Form3"_s));
     ok &= shoot(window, out.filePath(u"kinds.png"_s));
+
+    windowNamed(area, u"Form3"_s)->close();
+
+    // A screenshot of a tax notice pasted into the tax form: the summary, then the form
+    // filled. The recipient holds the ОКТМО the user entered, as section 3 asks.
+    dir.writeLines(u"polplat.pd4"_s, {u"1;Казначейство России (ФНС России);70701000;7727406020;"
+                                      u"03100643000000018500"_s});
+    child<QAction>(&window, u"mnuPd4nal"_s)->trigger();
+    settle();
+    form = windowNamed(area, u"Form5"_s);
+    qr::PaymentDetails notice;
+    notice.recipientName = u"Казначейство России (ФНС России)"_s;
+    notice.recipientAccount = u"03100643000000018500"_s;
+    notice.bankName = u"ОТДЕЛЕНИЕ ТУЛА БАНКА РОССИИ//УФК по Тульской области, г Тула"_s.left(45);
+    notice.bik = u"017003983"_s;
+    notice.correspondentAccount = u"40102810445370000059"_s;
+    notice.recipientInn = u"7727406020"_s;
+    notice.kbk = u"18201061201010000510"_s;
+    notice.territoryCode = u"70701000"_s;
+    notice.payerName = u"Петров Пётр Петрович"_s;
+    notice.payerAddress = u"г. Тула, ул. Советская, д. 1, кв. 2"_s;
+    notice.payerInn = u"500100732259"_s;
+    notice.paymentName = u"Единый налоговый платеж"_s;
+    notice.total = u"1 200,00"_s;
+    QApplication::clipboard()->setImage(
+        test::screenshot(qr::buildPaymentPayload(notice, QLocale(QLocale::Russian))->bytes));
+    child<QListView>(form, u"List1"_s)->setFocus();
+    QTimer::singleShot(800, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            qFatal("no summary shown");
+        ok &= shoot(window, out.filePath(u"paycode-summary.png"_s));
+        for (QAbstractButton* button : box->buttons()) {
+            if (button->text() == u"Заполнить"_s)
+                button->click();
+        }
+    });
+    Q_EMIT child<QShortcut>(form, u"PasteCode"_s)->activated();
+    ok &= shoot(window, out.filePath(u"paycode-filled.png"_s));
 
     window.deleteChildWindows();
     return ok ? 0 : 1;

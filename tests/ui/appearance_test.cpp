@@ -32,6 +32,8 @@ private Q_SLOTS:
     void initTestCase();
     void icon_isDrawnForEachSize();
     void question_answersWithDaAndNet();
+    void choose_showsItsTwoButtons_andEscCancels_data();
+    void choose_showsItsTwoButtons_andEscCancels();
     void messageAndContextMenu_speakRussian();
 };
 
@@ -75,6 +77,40 @@ void AppearanceTest::question_answersWithDaAndNet() {
     QVERIFY(!yes);
     buttons.sort();
     QCOMPARE(buttons, (QStringList{u"Да"_s, u"Нет"_s}));
+}
+
+void AppearanceTest::choose_showsItsTwoButtons_andEscCancels_data() {
+    QTest::addColumn<bool>("pressAccept");
+    QTest::newRow("Заполнить") << true;
+    QTest::newRow("Esc") << false;
+}
+
+void AppearanceTest::choose_showsItsTwoButtons_andEscCancels() {
+    QFETCH(bool, pressAccept);
+    QWidget parent;
+    parent.show();
+    QtPrompter prompter(&parent);
+    QStringList buttons;
+    QTimer::singleShot(0, this, [&] {
+        auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+        if (!box)
+            return;
+        QAbstractButton* accept = nullptr;
+        for (QAbstractButton* button : box->buttons()) {
+            buttons.append(button->text());
+            if (button->text() == u"Заполнить"_s)
+                accept = button;
+        }
+        if (pressAccept && accept)
+            QTest::mouseClick(accept, Qt::LeftButton);
+        else
+            QTest::keyClick(box, Qt::Key_Escape);
+    });
+    const bool accepted =
+        prompter.choose(u"Код платежа"_s, u"Заполнить форму?"_s, u"Заполнить"_s, u"Отмена"_s);
+    QCOMPARE(accepted, pressAccept);
+    buttons.sort();
+    QCOMPARE(buttons, (QStringList{u"Заполнить"_s, u"Отмена"_s}));
 }
 
 void AppearanceTest::messageAndContextMenu_speakRussian() {
