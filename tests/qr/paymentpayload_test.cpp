@@ -45,6 +45,13 @@ PaymentDetails mandatoryOnly() {
     return d;
 }
 
+// The payload of mandatoryOnly() with the recipient's name given.
+QString withName(const QString& name) {
+    return u"ST00011|Name="_s + name +
+           u"|PersonalAcc=40101810800000010041|BankName=Сбербанк|BIC=044525225|"
+           u"CorrespAcc=30101810400000000225|TechCode=03"_s;
+}
+
 const QString mandatoryText = u"Name=УФК|PersonalAcc=40101810800000010041|BankName=Сбербанк|"
                               u"BIC=044525225|CorrespAcc=30101810400000000225"_s;
 
@@ -155,10 +162,7 @@ INSTANTIATE_TEST_SUITE_P(
                     '1'},
         PayloadCase{"longestNameThatFits",
                     [](PaymentDetails& d) { d.recipientName = QString(160, u'Я'); }, false,
-                    u"ST00011|Name="_s + QString(160, u'Я') +
-                        u"|PersonalAcc=40101810800000010041|BankName=Сбербанк|BIC=044525225|"
-                        u"CorrespAcc=30101810400000000225|TechCode=03"_s,
-                    '1'},
+                    withName(QString(160, u'Я')), '1'},
         // The starter set's bank: 60 characters, cut after the last whole word.
         PayloadCase{"longBankName_cutAtTheLastWordThatFits",
                     [](PaymentDetails& d) {
@@ -172,10 +176,7 @@ INSTANTIATE_TEST_SUITE_P(
                     '1'},
         PayloadCase{"longNameWithoutBlanks_cutAtTheLimit",
                     [](PaymentDetails& d) { d.recipientName = QString(161, u'Я'); }, false,
-                    u"ST00011|Name="_s + QString(160, u'Я') +
-                        u"|PersonalAcc=40101810800000010041|BankName=Сбербанк|BIC=044525225|"
-                        u"CorrespAcc=30101810400000000225|TechCode=03"_s,
-                    '1'},
+                    withName(QString(160, u'Я')), '1'},
         // Every field within its limit, the block 307 bytes: the name gives up 7.
         PayloadCase{"mandatoryBlockOver300Bytes_nameShortenedToFit",
                     [](PaymentDetails& d) {
