@@ -1,8 +1,12 @@
 ; The installer of Квитор for 64-bit Windows, built by scripts/build-windows with
-; Debian's makensis:  makensis -DDIST=<folder of the program> -DOUT=<setup.exe> kvitor.nsi
+; Debian's makensis:
+;   makensis -DDIST=<folder of the program> -DOUT=<setup.exe> -DVERSION=<version (date)>
+;            -DICON=<kvitor.ico> -DWIZARD=<164x314 BMP of the welcome and finish pages> kvitor.nsi
 ; A per-user install: the program keeps its data files (bank.pd4, polplat.pd4,
 ; vidplat.pd4, platezhi.pd4) beside its executable, so it goes into a folder the user
 ; may write, not under Program Files, and needs no administrator.
+; Russian Modern UI pages: welcome, folder, parts (the desktop shortcut is optional),
+; progress, and a finish page that can start the program.
 Unicode true
 Target amd64-unicode
 RequestExecutionLevel user
@@ -14,27 +18,51 @@ SetCompressor /SOLID lzma
 !ifndef OUT
   !define OUT "kvitor-setup.exe"
 !endif
-
 !ifndef VERSION
   !error "VERSION (the program's version and its date) is not defined"
 !endif
+!ifndef ICON
+  !error "ICON (the program's icon, kvitor.ico) is not defined"
+!endif
+!ifndef WIZARD
+  !error "WIZARD (the picture of the welcome and finish pages) is not defined"
+!endif
 !define NAME "Квитор"
 !define UNINSTALL_KEY "Software\Microsoft\Windows\CurrentVersion\Uninstall\Kvitor"
+
+!include "MUI2.nsh"
 
 Name "${NAME}"
 OutFile "${OUT}"
 InstallDir "$LOCALAPPDATA\Programs\Kvitor"
 InstallDirRegKey HKCU "Software\Kvitor" "InstallDir"
-ShowInstDetails show
+; Our name at the foot of every page instead of the installer maker's.
+BrandingText "${NAME} ${VERSION}"
+ShowInstDetails hide
+ShowUninstDetails hide
 
-LoadLanguageFile "${NSISDIR}\Contrib\Language files\Russian.nlf"
+!define MUI_ICON "${ICON}"
+!define MUI_UNICON "${ICON}"
+!define MUI_WELCOMEFINISHPAGE_BITMAP "${WIZARD}"
+!define MUI_ABORTWARNING
+!define MUI_COMPONENTSPAGE_NODESC
 
-Page directory
-Page instfiles
-UninstPage uninstConfirm
-UninstPage instfiles
+!define MUI_WELCOMEPAGE_TEXT "Квитор заполняет и печатает квитанцию «ПД-4сб (налог)».$\r$\n$\r$\nПрограмма ставится в папку пользователя и прав администратора не требует. Справочники, журнал документов и шаблоны бланков хранятся в папке программы; при обновлении они не заменяются.$\r$\n$\r$\nНажмите «Далее», чтобы продолжить."
+!insertmacro MUI_PAGE_WELCOME
+!insertmacro MUI_PAGE_DIRECTORY
+!insertmacro MUI_PAGE_COMPONENTS
+!insertmacro MUI_PAGE_INSTFILES
+!define MUI_FINISHPAGE_RUN "$INSTDIR\kvitor.exe"
+!define MUI_FINISHPAGE_RUN_TEXT "Запустить ${NAME}"
+!insertmacro MUI_PAGE_FINISH
 
-Section "Program"
+!insertmacro MUI_UNPAGE_CONFIRM
+!insertmacro MUI_UNPAGE_INSTFILES
+
+!insertmacro MUI_LANGUAGE "Russian"
+
+Section "!${NAME}" SecProgram
+  SectionIn RO
   SetOutPath "$INSTDIR"
   ; The templates may be the user's own after the first install: never replaced.
   SetOverwrite off
@@ -80,6 +108,10 @@ Section "Program"
   WriteRegDWORD HKCU "${UNINSTALL_KEY}" "NoRepair" 1
 SectionEnd
 
+Section "Ярлык на рабочем столе" SecDesktop
+  CreateShortcut "$DESKTOP\${NAME}.lnk" "$INSTDIR\kvitor.exe" "" "$INSTDIR\kvitor.exe" 0
+SectionEnd
+
 ; Removes what the installer put there; the user's data files and the templates stay
 ; unless the user asks for them to go (a silent uninstall keeps them).
 Section "Uninstall"
@@ -100,6 +132,7 @@ Section "Uninstall"
   keep:
   RMDir "$INSTDIR"
   Delete "$SMPROGRAMS\${NAME}\*.lnk"
+  Delete "$DESKTOP\${NAME}.lnk"
   RMDir "$SMPROGRAMS\${NAME}"
   DeleteRegKey HKCU "${UNINSTALL_KEY}"
   DeleteRegKey HKCU "Software\Kvitor"

@@ -19,11 +19,15 @@ namespace {
 
 const QString errorCaption = u"Ошибка!"_s;
 
-// The QR picture at each mark of our templates; none without a valid payload.
-QList<MarkedPicture> qrPictures(const PrintValues& values, const QLocale& locale) {
-    const std::optional<Picture> picture = paymentQrPicture(values, locale);
-    if (!picture)
+// The QR picture at each mark of our templates; none without one, and then `missing`
+// says why.
+QList<MarkedPicture> qrPictures(const PrintValues& values, const QLocale& locale,
+                                QString& missing) {
+    const Result<Picture> picture = paymentQrPicture(values, locale);
+    if (!picture) {
+        missing = picture.error();
         return {};
+    }
     QList<MarkedPicture> pictures;
     for (const QString& mark : qrMarks())
         pictures.append({mark, *picture});
@@ -74,17 +78,19 @@ void OfficePrintHandler::print(const PrintRequest& request) {
     }
 
     const auto previewNow = [&request] { return request.previewAgain(); };
+    QString noCode; // why the document carries no payment code
     Status printed;
     switch (button) {
     case PrintButton::WordForm:
-        printed = printWordDocument(m_engine, templatePath, WordCellMap::writes(values),
-                                    request.preview, previewNow, qrPictures(values, m_locale));
+        printed =
+            printWordDocument(m_engine, templatePath, WordCellMap::writes(values), request.preview,
+                              previewNow, qrPictures(values, m_locale, noCode));
         break;
     case PrintButton::FrontSide: {
         // The front side writes no text box, but its QR code pays the whole document.
         const SheetCellMap& map = SheetCellMap::front();
         printed = printWorksheet(m_engine, templatePath, map.worksheet(), map.writes(values),
-                                 request.preview, previewNow, qrPictures(values, m_locale));
+                                 request.preview, previewNow, qrPictures(values, m_locale, noCode));
         break;
     }
     case PrintButton::BackSide: {
@@ -97,6 +103,10 @@ void OfficePrintHandler::print(const PrintRequest& request) {
     if (!printed) {
         qCWarning(lcPrinting) << logName(button) << "failed";
         m_prompter.error(errorCaption, printed.error());
+    } else if (!noCode.isEmpty()) {
+        qCInfo(lcPrinting) << logName(button) << "finished without the payment code";
+        m_prompter.information(u"Информация!"_s,
+                               u"На бланке нет платёжного QR-кода: %1."_s.arg(noCode));
     } else {
         qCDebug(lcPrinting) << logName(button) << "finished";
     }

@@ -22,9 +22,10 @@ namespace kvitor {
 // says what failed with the engine's reason. No program file is ever written.
 //
 // The word form and the front side also carry the document's payment QR code, put at
-// the template's marks (qrMarks()) after the cell writes; a template without them, or a
-// document without a valid payload, prints without it. Both take the request's texts
-// for it, the total by `locale`'s rules.
+// the template's marks (qrMarks()) after the cell writes; a template without them prints
+// without it. A document whose code cannot be made (paymentQrPicture()) prints without it
+// too, and once the print has gone one information message says why. Both take the
+// request's texts for it, the total by `locale`'s rules.
 //
 // The word form also refuses, before anything starts, a code spread one character per
 // box that is longer than the boxes the template file offers it (templateboxes.h), where

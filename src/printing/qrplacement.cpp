@@ -24,12 +24,16 @@ qr::PaymentDetails paymentDetails(const PrintValues& values) {
     return details;
 }
 
-std::optional<Picture> paymentQrPicture(const PrintValues& values, const QLocale& locale) {
-    const std::optional<qr::PaymentPayload> payload =
+Result<Picture> paymentQrPicture(const PrintValues& values, const QLocale& locale) {
+    using namespace Qt::Literals::StringLiterals;
+    const Result<qr::PaymentPayload> payload =
         qr::buildPaymentPayload(paymentDetails(values), locale);
     if (!payload)
-        return std::nullopt;
-    return qr::qrPicture(payload->bytes);
+        return Error{payload.error()};
+    std::optional<Picture> picture = qr::qrPicture(payload->bytes);
+    if (!picture)
+        return Error{u"реквизиты не помещаются в QR-код"_s};
+    return std::move(*picture);
 }
 
 } // namespace kvitor

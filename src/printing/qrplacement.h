@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/result.h"
 #include "office/office.h"
 #include "printing/printvalues.h"
 #include "qr/paymentpayload.h"
@@ -8,7 +9,6 @@
 #include <QString>
 
 #include <array>
-#include <optional>
 
 namespace kvitor {
 
@@ -25,8 +25,9 @@ inline const std::array<QString, 2>& qrMarks() {
 // of payment's columns and the texts of the payer, the payment term and the total.
 qr::PaymentDetails paymentDetails(const PrintValues& values);
 
-// The QR picture of the document, or nothing when it has no valid payload (a mandatory
-// requisite empty or too long) or the payload fits no symbol.
-std::optional<Picture> paymentQrPicture(const PrintValues& values, const QLocale& locale);
+// The QR picture of the document, or, in Russian words that can follow "no code: ", why
+// there is none: no valid payload (qr::buildPaymentPayload) or a payload that fits no
+// symbol.
+Result<Picture> paymentQrPicture(const PrintValues& values, const QLocale& locale);
 
 } // namespace kvitor

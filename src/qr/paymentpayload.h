@@ -1,10 +1,10 @@
 #pragma once
 
+#include "common/result.h"
+
 #include <QByteArray>
 #include <QLocale>
 #include <QString>
-
-#include <optional>
 
 // The payload of a payment QR code in the format of ГОСТ Р 56042-2014: the header
 // "ST0001", the encoding digit, the separator, then Key=Value pairs.
@@ -47,18 +47,26 @@ inline constexpr int mandatoryBlockLimit = 300;
 // The characters the builder may separate the fields with, in order of preference.
 inline constexpr QStringView separators = u"|#;^~`@$%&*+!:";
 
+// The text cut to at most `limit` characters: at the last blank when one lies within the
+// last third of the limit (the words before it stay whole), otherwise at the limit, and
+// without the blanks and commas the cut leaves at its end. A text within the limit stays
+// as it is; a cut never splits a surrogate pair.
+QString shortened(const QString& text, int limit);
+
 // Builds the payload. Every value is trimmed and its line breaks become single spaces.
 // Mandatory: Name, PersonalAcc, BankName, BIC, CorrespAcc ("0" when empty); then, each
 // only when it has a value: PayeeINN, CBC, OKTMO, PayerINN, LastName, FirstName,
-// MiddleName, PayerAddress, Purpose (cut to its limit), Sum in kopecks (only for a valid
-// positive amount read by `locale`, rounded half away from zero), and TechCode "03".
+// MiddleName, PayerAddress, Purpose, Sum in kopecks (only for a valid positive amount
+// read by `locale`, rounded half away from zero), and TechCode "03".
 // The payer's name: three words are last, first and middle name; one word the last
 // name, two the last and first name, more than three the last, the first and the rest
 // as the middle name. Windows-1251 (digit 1) unless a character needs UTF-8 (digit 2).
-// The separator is the first of separators no value holds. Nothing when a mandatory
-// field other than CorrespAcc is empty, a mandatory field is longer than its limit, the
-// mandatory block (header included) exceeds its limit, or every separator is taken.
-std::optional<PaymentPayload> buildPaymentPayload(const PaymentDetails& details,
-                                                  const QLocale& locale);
+// The separator is the first of separators no value holds.
+// Names are shortened (shortened()) rather than refused: Name, BankName and Purpose to
+// their limits, and Name further while the mandatory block (header included) exceeds
+// its limit. A failure, with its reason in Russian, when Name, PersonalAcc, BankName or
+// BIC is empty, an account or the BIC is longer than its limit (a cut number would pay
+// someone else), or every separator is taken.
+Result<PaymentPayload> buildPaymentPayload(const PaymentDetails& details, const QLocale& locale);
 
 } // namespace kvitor::qr

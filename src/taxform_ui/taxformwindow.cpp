@@ -10,6 +10,7 @@
 #include "taxform/taxform.h"
 #include "ui/checkhint.h"
 #include "ui/childwindow.h"
+#include "ui/dropdowns.h"
 #include "ui/formlayout.h"
 #include "ui/geometry.h"
 #include "ui/textboxes.h"
@@ -219,6 +220,7 @@ void TaxFormWindow::addDropDowns() {
         combo->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
         combo->setModel(&m_form.items(place.list));
         textbox::allowAnyLength(combo->lineEdit());
+        keepBeginningInView(combo);
         if (auto* popup = qobject_cast<QListView*>(combo->view()))
             popup->setUniformItemSizes(true);
         twips::place(combo, 240, place.top, 5055, 315);
@@ -419,9 +421,6 @@ void TaxFormWindow::showInputs() {
         const QString shown = position < 0 ? QString() : m_combos[i]->itemText(position);
         if (m_combos[i]->currentText() != shown)
             m_combos[i]->setEditText(shown);
-        // A name longer than the field shows its beginning, not its end.
-        if (QLineEdit* edit = m_combos[i]->lineEdit(); edit != nullptr && !edit->hasFocus())
-            edit->setCursorPosition(0);
     }
     for (std::size_t i = 0; i < m_texts.size(); ++i) {
         const QString text = m_form.text(PaymentText(i + 1));

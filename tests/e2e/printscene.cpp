@@ -27,9 +27,17 @@ void PrintScene::SetUp() {
     ASSERT_TRUE(m_cups.start().ok());
     ASSERT_TRUE(m_private.isValid());
 
-    m_dir.writeLines(u"bank.pd4"_s, sceneBanks);
-    m_dir.writeLines(u"polplat.pd4"_s, sceneRecipients);
-    m_dir.writeLines(u"vidplat.pd4"_s, scenePaymentTypes);
+    if (m_directoriesFrom.isEmpty()) {
+        m_dir.writeLines(u"bank.pd4"_s, sceneBanks);
+        m_dir.writeLines(u"polplat.pd4"_s, sceneRecipients);
+        m_dir.writeLines(u"vidplat.pd4"_s, scenePaymentTypes);
+    } else {
+        for (const QString& name : {u"bank.pd4"_s, u"polplat.pd4"_s, u"vidplat.pd4"_s}) {
+            const QByteArray lines = readFile(m_directoriesFrom + u'/' + name);
+            ASSERT_FALSE(lines.isEmpty()) << qPrintable(m_directoriesFrom + u'/' + name);
+            m_dir.write(name, lines);
+        }
+    }
     m_dir.writeLines(u"platezhi.pd4"_s, {m_document});
     const QString templates = test::sourceDir() + u"/templates/"_s;
     for (const QString& name : {u"pd4n.pd4"_s, u"pd4.pd4"_s}) {

@@ -31,9 +31,11 @@ QByteArray readFile(const QString& path);
 // CUPS under Russian regional settings. Skips the test where CUPS or LibreOffice is missing.
 class PrintScene : public ::testing::Test {
 protected:
-    // `document` is the register line that is stored and brought back.
-    explicit PrintScene(QString document)
-        : m_document(std::move(document)) {}
+    // `document` is the register line that is stored and brought back. The directory
+    // files are the scene's own lines, or copies of those in `directoriesFrom`.
+    explicit PrintScene(QString document, QString directoriesFrom = QString())
+        : m_document(std::move(document))
+        , m_directoriesFrom(std::move(directoriesFrom)) {}
 
     void SetUp() override;
 
@@ -43,6 +45,7 @@ protected:
     void expectTemplatesUnchanged() const;
 
     QString m_document;
+    QString m_directoriesFrom;
     PrivateCups m_cups;
     QTemporaryDir m_private;
     TempProgramDir m_dir;

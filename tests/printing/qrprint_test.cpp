@@ -169,8 +169,8 @@ TEST(QrPrint, backSide_offersNoPicture) {
 class NoPayload : public testing::TestWithParam<PrintButton> {};
 
 // Without a bank name the document has no valid payload: nothing is offered, the form
-// prints as before.
-TEST_P(NoPayload, printsWithoutOfferingAPicture) {
+// prints as before, and one message after the print says why it has no code.
+TEST_P(NoPayload, printsWithoutAPictureAndSaysWhyOnce) {
     test::TempProgramDir dir;
     writeProgramFiles(dir, u"1;;044525225;30101810400000000225"_s);
     QrPress press(dir.dir(), true);
@@ -178,10 +178,29 @@ TEST_P(NoPayload, printsWithoutOfferingAPicture) {
 
     press.print(GetParam());
 
-    EXPECT_TRUE(press.prompter.shown().isEmpty());
+    EXPECT_EQ(press.prompter.shown(),
+              (QList<test::ScriptedPrompter::Shown>{
+                  {test::ScriptedPrompter::Icon::Information, u"Информация!"_s,
+                   u"На бланке нет платёжного QR-кода: не указано наименование банка."_s}}));
     EXPECT_EQ(press.office.log(), press.cellCalls());
     ASSERT_EQ(press.office.applications().size(), 1);
     EXPECT_TRUE(press.office.applications().first().printed);
+}
+
+// A name longer than its field in the code is shortened, never a reason to leave the
+// code out.
+TEST(QrPrint, longBankName_stillGivesBothHalvesTheCode) {
+    test::TempProgramDir dir;
+    writeProgramFiles(dir, u"1;ОТДЕЛЕНИЕ ТУЛА БАНКА РОССИИ//УФК по Тульской области, г Тула;"
+                           u"017003983;40102810445370000059"_s);
+    QrPress press(dir.dir(), true);
+    press.form.bankItems = {u"1) ОТДЕЛЕНИЕ ТУЛА БАНКА РОССИИ//УФК по Тульской области, г Тула"_s};
+
+    press.print(PrintButton::WordForm);
+
+    EXPECT_TRUE(press.prompter.shown().isEmpty());
+    ASSERT_EQ(press.office.applications().size(), 1);
+    EXPECT_EQ(press.office.applications().first().pictures.size(), 2);
 }
 
 INSTANTIATE_TEST_SUITE_P(PrintButtons, NoPayload,

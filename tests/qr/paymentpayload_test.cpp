@@ -5,7 +5,6 @@
 
 #include <functional>
 #include <gtest/gtest.h>
-#include <optional>
 
 using namespace kvitor;
 using namespace kvitor::qr;
@@ -46,6 +45,13 @@ PaymentDetails mandatoryOnly() {
     return d;
 }
 
+// The payload of mandatoryOnly() with the recipient's name given.
+QString withName(const QString& name) {
+    return u"ST00011|Name="_s + name +
+           u"|PersonalAcc=40101810800000010041|BankName=Сбербанк|BIC=044525225|"
+           u"CorrespAcc=30101810400000000225|TechCode=03"_s;
+}
+
 const QString mandatoryText = u"Name=УФК|PersonalAcc=40101810800000010041|BankName=Сбербанк|"
                               u"BIC=044525225|CorrespAcc=30101810400000000225"_s;
 
@@ -69,9 +75,9 @@ TEST_P(Payload, isBuiltFieldByFieldInItsEncoding) {
     if (c.change)
         c.change(details);
 
-    const std::optional<PaymentPayload> payload = buildPaymentPayload(details, russian);
+    const Result<PaymentPayload> payload = buildPaymentPayload(details, russian);
 
-    ASSERT_TRUE(payload.has_value());
+    ASSERT_TRUE(payload.ok()) << qPrintable(payload.error());
     EXPECT_EQ(payload->text, c.expected);
     EXPECT_EQ(payload->encoding, c.encoding);
     EXPECT_EQ(payload->bytes, c.encoding == '1' ? cp1251::encode(c.expected) : c.expected.toUtf8());
@@ -156,15 +162,73 @@ INSTANTIATE_TEST_SUITE_P(
                     '1'},
         PayloadCase{"longestNameThatFits",
                     [](PaymentDetails& d) { d.recipientName = QString(160, u'Я'); }, false,
-                    u"ST00011|Name="_s + QString(160, u'Я') +
+                    withName(QString(160, u'Я')), '1'},
+        // The starter set's bank: 60 characters, cut after the last whole word.
+        PayloadCase{"longBankName_cutAtTheLastWordThatFits",
+                    [](PaymentDetails& d) {
+                        d.bankName =
+                            u"ОТДЕЛЕНИЕ ТУЛА БАНКА РОССИИ//УФК по Тульской области, г Тула"_s;
+                    },
+                    false,
+                    u"ST00011|Name=УФК|PersonalAcc=40101810800000010041|"
+                    u"BankName=ОТДЕЛЕНИЕ ТУЛА БАНКА РОССИИ//УФК по Тульской|BIC=044525225|"
+                    u"CorrespAcc=30101810400000000225|TechCode=03"_s,
+                    '1'},
+        PayloadCase{"longNameWithoutBlanks_cutAtTheLimit",
+                    [](PaymentDetails& d) { d.recipientName = QString(161, u'Я'); }, false,
+                    withName(QString(160, u'Я')), '1'},
+        // Every field within its limit, the block 307 bytes: the name gives up 7.
+        PayloadCase{"mandatoryBlockOver300Bytes_nameShortenedToFit",
+                    [](PaymentDetails& d) {
+                        d.recipientName = QString(160, u'Я');
+                        d.bankName = QString(45, u'Б');
+                        d.correspondentAccount = QString(20, u'3');
+                    },
+                    false,
+                    u"ST00011|Name="_s + QString(153, u'Я') +
+                        u"|PersonalAcc=40101810800000010041|BankName="_s + QString(45, u'Б') +
+                        u"|BIC=044525225|CorrespAcc="_s + QString(20, u'3') + u"|TechCode=03"_s,
+                    '1'},
+        // In UTF-8 a Cyrillic letter takes two bytes: the name keeps whole words within
+        // the bytes left.
+        PayloadCase{"mandatoryBlockOverInUtf8_nameCutAtAWord",
+                    [](PaymentDetails& d) {
+                        d.recipientName = (QString(9, u'Я') + u' ').repeated(15).trimmed();
+                        d.payerAddress = u"★"_s;
+                    },
+                    false,
+                    u"ST00012|Name="_s + (QString(9, u'Я') + u' ').repeated(9).trimmed() +
                         u"|PersonalAcc=40101810800000010041|BankName=Сбербанк|BIC=044525225|"
-                        u"CorrespAcc=30101810400000000225|TechCode=03"_s,
-                    '1'}),
+                        u"CorrespAcc=30101810400000000225|PayerAddress=★|TechCode=03"_s,
+                    '2'}),
     [](const testing::TestParamInfo<PayloadCase>& param) { return std::string(param.param.name); });
+
+struct ShortenCase {
+    QString text;
+    int limit;
+    QString expected;
+};
+
+TEST(Shortened, keepsWholeWordsWhereABlankIsClose) {
+    const ShortenCase cases[] = {
+        {u"Банк"_s, 4, u"Банк"_s},                // within the limit: untouched
+        {u"один два три"_s, 10, u"один два"_s},   // the blank after "два" is close
+        {u"один два три"_s, 8, u"один два"_s},    // a blank at the limit itself
+        {u"один два, три"_s, 10, u"один два"_s},  // no comma left at the end
+        {u"а бвгдежзиклмн"_s, 9, u"а бвгдежз"_s}, // the only blank too far back
+        {u"абв\U0001F600где"_s, 4, u"абв"_s},     // no half of a surrogate pair
+    };
+    for (const ShortenCase& c : cases) {
+        const QString result = shortened(c.text, c.limit);
+        EXPECT_EQ(result, c.expected) << qPrintable(c.text) << " to " << c.limit;
+        EXPECT_LE(result.size(), c.limit) << qPrintable(c.text);
+    }
+}
 
 struct RefusalCase {
     const char* name;
     std::function<void(PaymentDetails&)> change;
+    QString reason;
 };
 
 void PrintTo(const RefusalCase& c, std::ostream* out) {
@@ -173,35 +237,45 @@ void PrintTo(const RefusalCase& c, std::ostream* out) {
 
 class NoPayload : public testing::TestWithParam<RefusalCase> {};
 
-TEST_P(NoPayload, whenAMandatoryFieldIsMissingOrTooLong) {
+TEST_P(NoPayload, saysWhyWhenAMandatoryValueIsMissingOrANumberTooLong) {
     PaymentDetails details = fullDocument();
     GetParam().change(details);
-    EXPECT_FALSE(buildPaymentPayload(details, russian).has_value());
+    const Result<PaymentPayload> payload = buildPaymentPayload(details, russian);
+    ASSERT_FALSE(payload.ok());
+    EXPECT_EQ(payload.error(), GetParam().reason);
 }
 
 INSTANTIATE_TEST_SUITE_P(
     Refusals, NoPayload,
     testing::Values(
-        RefusalCase{"noName", [](PaymentDetails& d) { d.recipientName = u"  \r\n "_s; }},
-        RefusalCase{"noAccount", [](PaymentDetails& d) { d.recipientAccount.clear(); }},
-        RefusalCase{"noBankName", [](PaymentDetails& d) { d.bankName.clear(); }},
-        RefusalCase{"noBik", [](PaymentDetails& d) { d.bik.clear(); }},
-        RefusalCase{"nameOf161", [](PaymentDetails& d) { d.recipientName = QString(161, u'Я'); }},
-        RefusalCase{"bankNameOf46", [](PaymentDetails& d) { d.bankName = QString(46, u'Б'); }},
+        RefusalCase{"noName", [](PaymentDetails& d) { d.recipientName = u"  \r\n "_s; },
+                    u"не указано наименование получателя платежа"_s},
+        RefusalCase{"noAccount", [](PaymentDetails& d) { d.recipientAccount.clear(); },
+                    u"не указан счёт получателя платежа"_s},
+        RefusalCase{"noBankName", [](PaymentDetails& d) { d.bankName.clear(); },
+                    u"не указано наименование банка"_s},
+        RefusalCase{"noBik", [](PaymentDetails& d) { d.bik.clear(); }, u"не указан БИК банка"_s},
         RefusalCase{"accountOf21",
-                    [](PaymentDetails& d) { d.recipientAccount = QString(21, u'1'); }},
-        RefusalCase{"bikOf10", [](PaymentDetails& d) { d.bik = u"0445250001"_s; }},
+                    [](PaymentDetails& d) { d.recipientAccount = QString(21, u'1'); },
+                    u"счёт получателя платежа длиннее 20 знаков"_s},
+        RefusalCase{"bikOf10", [](PaymentDetails& d) { d.bik = u"0445250001"_s; },
+                    u"БИК банка длиннее 9 знаков"_s},
         RefusalCase{"correspondentAccountOf21",
-                    [](PaymentDetails& d) { d.correspondentAccount = QString(21, u'3'); }},
-        // Each field within its limit, the block 307 bytes.
-        RefusalCase{"mandatoryBlockOver300Bytes",
+                    [](PaymentDetails& d) { d.correspondentAccount = QString(21, u'3'); },
+                    u"корреспондентский счёт банка длиннее 20 знаков"_s},
+        // Numbers of three-byte characters fill the block before any name.
+        RefusalCase{"blockFullWithoutTheName",
                     [](PaymentDetails& d) {
-                        d.recipientName = QString(160, u'Я');
-                        d.bankName = QString(45, u'Б');
-                        d.correspondentAccount = QString(20, u'3');
-                    }},
-        RefusalCase{"everySeparatorTaken",
-                    [](PaymentDetails& d) { d.payerAddress = separators.toString(); }}),
+                        d.recipientAccount = QString(20, u'★');
+                        d.correspondentAccount = QString(20, u'★');
+                        d.bik = QString(9, u'★');
+                        d.bankName = QString(45, u'★');
+                    },
+                    u"счета, БИК и наименование банка не помещаются в обязательную часть кода"_s},
+        RefusalCase{
+            "everySeparatorTaken",
+            [](PaymentDetails& d) { d.payerAddress = separators.toString(); },
+            u"в реквизитах встречается каждый из знаков, которыми разделяются поля кода"_s}),
     [](const testing::TestParamInfo<RefusalCase>& param) { return std::string(param.param.name); });
 
 } // namespace

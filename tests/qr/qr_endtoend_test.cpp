@@ -28,6 +28,19 @@ const QByteArray expectedPayload =
                    u"MiddleName=Петрович|PayerAddress=г. Москва, ул. Лесная, д. 7, кв. 3|"
                    u"Purpose=Налог на имущество, срок уплаты 01.12.2026|Sum=126325|TechCode=03"_s);
 
+// A document of the single tax payment with the starter set of requisites, whose bank's
+// name is longer than its field in the code.
+const QString starterDocument = u"0;0;0;Петров Пётр Петрович;г. Тула, ул. Советская, д. 1, кв. 2;"
+                                u"500100732259;;01.12.2026;1200,00;0;0;1200,00"_s;
+
+const QByteArray starterPayload = cp1251::encode(
+    u"ST00011|Name=Казначейство России (ФНС России)|PersonalAcc=03100643000000018500|"
+    u"BankName=ОТДЕЛЕНИЕ ТУЛА БАНКА РОССИИ//УФК по Тульской|BIC=017003983|"
+    u"CorrespAcc=40102810445370000059|PayeeINN=7727406020|CBC=18201061201010000510|"
+    u"PayerINN=500100732259|LastName=Петров|FirstName=Пётр|MiddleName=Петрович|"
+    u"PayerAddress=г. Тула, ул. Советская, д. 1, кв. 2|"
+    u"Purpose=Единый налоговый платеж, срок уплаты 01.12.2026|Sum=120000|TechCode=03"_s);
+
 // Our template as a user's older one would be: the same, without the QR marks.
 QByteArray withoutMarks(const QByteArray& templateBytes) {
     Result<ooxml::Package> package = ooxml::Package::fromBytes(templateBytes);
@@ -52,8 +65,8 @@ QByteArray withoutMarks(const QByteArray& templateBytes) {
 
 class QrEndToEnd : public test::PrintScene {
 protected:
-    QrEndToEnd()
-        : PrintScene(document) {}
+    explicit QrEndToEnd(QString printed = document, QString directoriesFrom = QString())
+        : PrintScene(std::move(printed), std::move(directoriesFrom)) {}
 
     void SetUp() override {
         if (!test::zbarInstalled() || QStandardPaths::findExecutable(u"pdftoppm"_s).isEmpty())
@@ -103,6 +116,21 @@ TEST_F(QrEndToEnd, templatesWithoutTheMarks_printWithoutACode) {
     }
     EXPECT_TRUE(pressAndScan(PrintButton::WordForm).isEmpty());
     EXPECT_TRUE(pressAndScan(PrintButton::FrontSide).isEmpty());
+}
+
+// The form as a new user prints it first: the requisites shipped with the program.
+class StarterSetQr : public QrEndToEnd {
+protected:
+    StarterSetQr()
+        : QrEndToEnd(starterDocument,
+                     qEnvironmentVariable("KVITOR_SOURCE_DIR") + u"/data/starter"_s) {}
+};
+
+TEST_F(StarterSetQr, bothPrintButtons_carryTheCodeWithTheBankNameShortened) {
+    EXPECT_EQ(pressAndScan(PrintButton::WordForm),
+              (QList<QByteArray>{starterPayload, starterPayload}));
+    EXPECT_EQ(pressAndScan(PrintButton::FrontSide),
+              (QList<QByteArray>{starterPayload, starterPayload}));
 }
 
 } // namespace

@@ -87,8 +87,8 @@ TEST(PaymentCodeTest, readsWhatOurOwnWriterWrites) {
         SCOPED_TRACE(star.toStdString());
         qr::PaymentDetails details = d;
         details.payerAddress += star;
-        const std::optional<qr::PaymentPayload> written = qr::buildPaymentPayload(details, russian);
-        ASSERT_TRUE(written);
+        const Result<qr::PaymentPayload> written = qr::buildPaymentPayload(details, russian);
+        ASSERT_TRUE(written) << written.error().toStdString();
         const Result<Payment> read = parsePayment(written->bytes);
         ASSERT_TRUE(read) << read.error().toStdString();
         EXPECT_EQ(read->separator, u'#');

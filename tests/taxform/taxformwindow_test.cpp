@@ -123,6 +123,7 @@ private Q_SLOTS:
     void namesCaptionsAndDifferences_data();
     void namesCaptionsAndDifferences();
     void opening_missingFile_showsMessage_emptiesThatList();
+    void longItem_showsItsBeginning_data();
     void longItem_showsItsBeginning();
     void add_select_delete();
     void sumButton_totalsIntoText9();
@@ -276,24 +277,82 @@ void TaxFormWindowTest::opening_missingFile_showsMessage_emptiesThatList() {
     QCOMPARE(f.dir.read(u"platezhi.pd4"_s), QByteArray("0;-1;0;;;;;;0;0;0;0\r\n"));
 }
 
-// A bank's name longer than the field: the field shows where the name begins, after
-// opening and after a document brings the item back.
+namespace {
+
+const QString longBank = u"ОТДЕЛЕНИЕ ТУЛА БАНКА РОССИИ//УФК по Тульской области, г Тула"_s;
+const QString longRecipient =
+    u"Управление Федерального казначейства по Тульской области (ИФНС России по г. Туле)"_s;
+
+// Whether the edit field, as painted, starts at the text's first character.
+bool showsBeginning(QComboBox* combo) {
+    QLineEdit* edit = combo->lineEdit();
+    edit->grab(); // lays the text out in the field as the screen would show it
+    return edit->cursorPositionAt(QPoint(edit->contentsRect().left() + 1, edit->height() / 2)) == 0;
+}
+
+} // namespace
+
+void TaxFormWindowTest::longItem_showsItsBeginning_data() {
+    QTest::addColumn<QString>("how");
+    QTest::newRow("opened and activated") << u"opened"_s;
+    QTest::newRow("window reopened") << u"reopened"_s;
+    QTest::newRow("document brought back") << u"broughtBack"_s;
+    QTest::newRow("chosen with the arrow keys") << u"keys"_s;
+    QTest::newRow("field left after typing") << u"typed"_s;
+}
+
+// Names longer than their fields: each field shows where its name begins, however the
+// item came there, and its tooltip holds the whole name; a name that fits has none.
 void TaxFormWindowTest::longItem_showsItsBeginning() {
+    QFETCH(QString, how);
     Fixture f;
     f.writeDirectories();
-    const QString name = u"ОТДЕЛЕНИЕ ТУЛА БАНКА РОССИИ//УФК по Тульской области, г Тула"_s;
-    f.dir.writeLines(u"bank.pd4"_s, {u"1;"_s + name + u";017003983;40102810445370000059"_s});
-    f.dir.writeLines(u"platezhi.pd4"_s, {u"0;0;0;Иванов;;;;;5;0;0;5"_s});
+    f.dir.writeLines(u"polplat.pd4"_s, {u"1;"_s + longRecipient + u";1;2;3"_s});
+    f.dir.writeLines(u"bank.pd4"_s,
+                     {u"1;"_s + longBank + u";017003983;40102810445370000059"_s, u"2;ВТБ;1;2"_s});
+    f.dir.writeLines(u"platezhi.pd4"_s,
+                     {u"0;1;0;Иванов;;;;;5;0;0;5"_s, u"0;0;0;Петров;;;;;5;0;0;5"_s});
     f.open(TaxFormVariant::Current);
+    QApplication::setActiveWindow(&f.area);
+    f.area.setActiveSubWindow(f.window);
     auto* banks = f.find<QComboBox>(u"Combo2"_s);
-    QCOMPARE(banks->currentText(), u"1) "_s + name);
+    auto* recipients = f.find<QComboBox>(u"Combo1"_s);
+
+    if (how == u"reopened"_s) {
+        f.window->close();
+        QTRY_VERIFY(f.window.isNull());
+        f.open(TaxFormVariant::Current);
+        f.area.setActiveSubWindow(f.window);
+        banks = f.find<QComboBox>(u"Combo2"_s);
+        recipients = f.find<QComboBox>(u"Combo1"_s);
+    } else if (how == u"broughtBack"_s) {
+        f.clickRow(0);
+        QCOMPARE(banks->currentText(), u"2) ВТБ"_s);
+        f.clickRow(1);
+        QCOMPARE(f.payer(), u"Петров"_s);
+    } else if (how == u"keys"_s) {
+        banks->setFocus(Qt::TabFocusReason);
+        QTest::keyClick(banks, Qt::Key_Down);
+        QCOMPARE(banks->currentText(), u"2) ВТБ"_s);
+        QVERIFY(banks->toolTip().isEmpty());
+        QTest::keyClick(banks, Qt::Key_Up);
+    } else if (how == u"typed"_s) {
+        f.typeInto(u"Combo2"_s, longBank + u" (Тула)"_s);
+        f.find<QLineEdit>(u"Text1"_s)->setFocus(Qt::TabFocusReason);
+    }
+
+    if (how != u"typed"_s) {
+        QCOMPARE(banks->currentText(), u"1) "_s + longBank);
+        QCOMPARE(banks->toolTip(), u"1) "_s + longBank);
+        QCOMPARE(recipients->currentText(), u"1) "_s + longRecipient);
+        QCOMPARE(recipients->toolTip(), u"1) "_s + longRecipient);
+        QVERIFY(showsBeginning(recipients));
+    } else {
+        QCOMPARE(banks->toolTip(), longBank + u" (Тула)"_s);
+    }
     QVERIFY(banks->lineEdit()->fontMetrics().horizontalAdvance(banks->currentText()) >
             banks->lineEdit()->width());
-    QCOMPARE(banks->lineEdit()->cursorPosition(), 0);
-
-    f.clickRow(0);
-    QCOMPARE(f.payer(), u"Иванов"_s);
-    QCOMPARE(banks->lineEdit()->cursorPosition(), 0);
+    QVERIFY(showsBeginning(banks));
 }
 
 void TaxFormWindowTest::add_select_delete() {
