@@ -17,19 +17,20 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// A second copy on the same program directory: brings the first one's window to the
-// front, says why it does not start and ends, having touched no file. The message goes
-// to the standard error as well; where nobody can see a window (the offscreen and
-// minimal platforms) it goes there only, so that the copy ends instead of waiting for
-// a click on a box no one sees.
-int refuseSecondCopy(const ProgramDir& dir, const RaiseChannel& channel) {
-    channel.requestRaise();
-    const QString message = InstanceLock::alreadyRunningMessage(dir);
+// Ends a start that must not go on, having touched no file: the message goes to the
+// standard error as well; where nobody can see a window (the offscreen and minimal
+// platforms) it goes there only, so that the copy ends instead of waiting for a click on
+// a box no one sees. A second copy on the same program directory is no fault: it is told
+// as information, after bringing the first one's window to the front.
+int refuseStart(const QString& message, bool isError) {
     std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
     const QString platform = QGuiApplication::platformName();
     if (platform != u"offscreen"_s && platform != u"minimal"_s) {
         QtPrompter prompter;
-        prompter.error(u"Ошибка!"_s, message);
+        if (isError)
+            prompter.error(u"Ошибка!"_s, message);
+        else
+            prompter.information(u"Квитор"_s, message);
     }
     return 1;
 }
@@ -56,7 +57,10 @@ int main(int argc, char* argv[]) {
     RaiseChannel channel(dir);
     switch (lock.acquire()) {
     case InstanceLock::Outcome::HeldByAnother:
-        return refuseSecondCopy(dir, channel);
+        channel.requestRaise();
+        return refuseStart(InstanceLock::alreadyRunningMessage(dir), false);
+    case InstanceLock::Outcome::Unusable:
+        return refuseStart(lock.problem(), true);
     case InstanceLock::Outcome::Acquired:
         channel.listen();
         break;
