@@ -44,6 +44,9 @@ public:
     InstanceLock& operator=(const InstanceLock&) = delete;
 
     Outcome acquire();
+    // Gives the lock up before the destruction (the file goes), for a program that ends
+    // without destroying its objects.
+    void release() { m_lock.unlock(); }
 
     // After Unusable: the whole message the program shows before it ends.
     const QString& problem() const { return m_problem; }

@@ -2,6 +2,7 @@
 #include "app/instancelock.h"
 #include "app/mainwindow.h"
 #include "app/officeengines.h"
+#include "app/programend.h"
 #include "printing/printoperations.h"
 #include "taxform/printrunner.h"
 #include "taxform/relayprompter.h"
@@ -91,7 +92,7 @@ int main(int argc, char* argv[]) {
     window.load(prompter, printer);
     const int status = QApplication::exec();
     // The children go before the prompter and the print handler they refer to; then the
-    // runner gives up a print still running and waits for it.
+    // runner gives up a print still running and waits for it, unless it is blocked for good.
     window.deleteChildWindows();
-    return status;
+    return endPrinting(printer, lock, status);
 }
