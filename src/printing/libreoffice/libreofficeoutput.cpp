@@ -4,6 +4,7 @@
 #include "common/fileerror.h"
 #include "common/platform.h"
 #include "printing/libreoffice/boundedprocess.h"
+#include "printing/libreoffice/officemessages.h"
 #include "printing/libreoffice/previewprofile.h"
 #include "printing/office/logging.h"
 
@@ -13,7 +14,6 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QUrl>
 
 #include <algorithm>
 #include <cerrno>
@@ -28,19 +28,13 @@ namespace {
 constexpr auto printerQueryLimit = std::chrono::seconds(15);
 
 QString profileArgument(const QString& folder) {
-    return u"-env:UserInstallation="_s + QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded);
+    return u"-env:UserInstallation="_s + officeUrl(folder);
 }
 
-// The last line of LibreOffice's output worth showing; its harmless notice about Java is not.
-QString lastOutputLine(const QByteArray& output) {
-    const QStringList lines = QString::fromLocal8Bit(output).split(u'\n', Qt::SkipEmptyParts);
-    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
-        const QString text = line->trimmed();
-        if (!text.isEmpty() && !text.contains(u"javaldx"_s)) {
-            return text;
-        }
-    }
-    return {};
+// The call's environment, its temporary files (lu*.tmp) in the call's own profile.
+QProcessEnvironment inProfile(QProcessEnvironment environment, const QString& profile) {
+    environment.insert(u"TMPDIR"_s, profile);
+    return environment;
 }
 
 // LibreOffice ends with code 0 even when it could not load the document; it says so
@@ -64,27 +58,21 @@ QString failureOf(const ProcessOutcome& outcome, const QString& goal, const QStr
         return u"Не удалось запустить LibreOffice (%1), поэтому не удалось %2."_s.arg(
             outcome.startError, goal);
     case ProcessOutcome::Kind::TimedOut:
-        return u"LibreOffice не закончил работу за %1 с и был остановлен: не удалось %2. "
-               u"Повторите попытку; если так будет снова, проверьте LibreOffice, "
-               u"открыв документ в нём самом."_s
-                   .arg(std::chrono::duration_cast<std::chrono::seconds>(timeLimit).count())
-                   .arg(goal);
+        return timedOutMessage(timeLimit, goal);
     case ProcessOutcome::Kind::Crashed:
         return u"LibreOffice завершился аварийно: не удалось %1."_s.arg(goal);
     case ProcessOutcome::Kind::Finished:
         break;
     }
+    // LibreOffice's own last line is in the log (runBounded), never in the message.
     if (outcome.exitCode != 0) {
-        QString message = u"LibreOffice завершился с ошибкой (код %1): не удалось %2."_s.arg(
+        return u"LibreOffice завершился с ошибкой (код %1): не удалось %2."_s.arg(
             QString::number(outcome.exitCode), goal);
-        if (const QString detail = lastOutputLine(outcome.output); !detail.isEmpty()) {
-            message += u"\n"_s + detail;
-        }
-        return message;
     }
     if (const QString error = reportedError(outcome.output); !error.isEmpty()) {
-        return u"LibreOffice не справился с файлом %1: не удалось %2.\n%3"_s.arg(
-            QDir::toNativeSeparators(path), goal, error);
+        qCWarning(lcOffice).noquote()
+            << "LibreOffice did not load" << QDir::toNativeSeparators(path) << ":" << error;
+        return cannotOpenMessage(path, goal);
     }
     return {};
 }
@@ -95,7 +83,9 @@ LibreOfficeOutput::LibreOfficeOutput()
     : LibreOfficeOutput(Settings{}) {}
 
 LibreOfficeOutput::LibreOfficeOutput(Settings settings)
-    : m_settings(std::move(settings)) {}
+    : m_settings(std::move(settings)) {
+    m_settings.environment = officeEnvironment(std::move(m_settings.environment));
+}
 
 QString LibreOfficeOutput::missingMessage() {
     return u"Для печати и просмотра бланков нужен LibreOffice, но он не найден. "_s +
@@ -174,10 +164,11 @@ Status LibreOfficeOutput::print(const QString& path) {
             describeFileFailure({.systemError = systemError,
                                  .readOnlyVolume = onReadOnlyVolume(QDir::tempPath())}))};
     }
-    const ProcessOutcome outcome = runBounded(office,
-                                              {profileArgument(profile.path()), u"--headless"_s,
-                                               u"--norestore"_s, u"-p"_s, file.absoluteFilePath()},
-                                              m_settings.environment, m_settings.timeLimit);
+    const ProcessOutcome outcome =
+        runBounded(office,
+                   {profileArgument(profile.path()), u"--headless"_s, u"--norestore"_s, u"-p"_s,
+                    officeUrl(file.absoluteFilePath())},
+                   inProfile(m_settings.environment, profile.path()), m_settings.timeLimit);
     if (const QString failure =
             failureOf(outcome, u"напечатать бланк"_s, path, m_settings.timeLimit);
         !failure.isEmpty()) {
@@ -235,17 +226,18 @@ Result<qint64> LibreOfficeOutput::startPreview(const QString& path) {
     }
     QProcess process;
     process.setProgram(office);
-    process.setArguments(
-        {profileArgument(profile.path()), u"--norestore"_s, u"--view"_s, file.absoluteFilePath()});
+    process.setArguments({profileArgument(profile.path()), u"--norestore"_s, u"--view"_s,
+                          officeUrl(file.absoluteFilePath())});
     process.setProcessEnvironment(m_settings.environment);
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
-    qCDebug(lcOffice).noquote() << "starting the preview" << office << process.arguments().join(u' ');
+    qCDebug(lcOffice).noquote() << "starting the preview" << office
+                                << process.arguments().join(u' ');
     qint64 pid = 0;
     if (!process.startDetached(&pid)) {
-        qCWarning(lcOffice).noquote() << "the preview" << office
-                                      << "did not start:" << process.errorString();
+        qCWarning(lcOffice).noquote()
+            << "the preview" << office << "did not start:" << process.errorString();
         QDir(profile.path()).removeRecursively();
         return Error{u"Не удалось запустить LibreOffice для просмотра (%1)."_s.arg(
             describeProcessError(process.error()))};
@@ -283,11 +275,11 @@ Result<QString> LibreOfficeOutput::convert(const QString& path, const QString& o
     if (!work.isValid() || !profile.isValid()) {
         return Error{u"Не удалось создать временную папку, поэтому не удалось %1."_s.arg(goal)};
     }
-    const ProcessOutcome outcome = runBounded(office,
-                                              {profileArgument(profile.path()), u"--headless"_s,
-                                               u"--norestore"_s, u"--convert-to"_s, extension,
-                                               u"--outdir"_s, work.path(), file.absoluteFilePath()},
-                                              m_settings.environment, m_settings.timeLimit);
+    const ProcessOutcome outcome = runBounded(
+        office,
+        {profileArgument(profile.path()), u"--headless"_s, u"--norestore"_s, u"--convert-to"_s,
+         extension, u"--outdir"_s, officeUrl(work.path()), officeUrl(file.absoluteFilePath())},
+        inProfile(m_settings.environment, profile.path()), m_settings.timeLimit);
     if (const QString failure = failureOf(outcome, goal, path, m_settings.timeLimit);
         !failure.isEmpty()) {
         return Error{failure};

@@ -16,7 +16,8 @@ namespace {
 constexpr QFileDevice::Permissions ownerOnly =
     QFileDevice::ReadOwner | QFileDevice::WriteOwner | QFileDevice::ExeOwner;
 
-// Every argument of every running process, from /proc/<pid>/cmdline.
+// Every argument of every running process, from /proc/<pid>/cmdline; a file URL (as
+// LibreOffice is handed its copy and profile) also as the path it names.
 QStringList runningArguments() {
     QStringList arguments;
     const QStringList entries = QDir(u"/proc"_s).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
@@ -34,6 +35,9 @@ QStringList runningArguments() {
         for (const QByteArray& part : parts) {
             if (!part.isEmpty()) {
                 arguments.append(QFile::decodeName(part));
+                if (part.contains("file:")) {
+                    arguments.append(QString::fromUtf8(QByteArray::fromPercentEncoding(part)));
+                }
             }
         }
     }

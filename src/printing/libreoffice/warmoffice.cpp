@@ -2,6 +2,7 @@
 
 #include "common/cancellation.h"
 #include "printing/libreoffice/boundedprocess.h"
+#include "printing/libreoffice/officemessages.h"
 #include "printing/libreoffice/unoclient.h"
 #include "printing/libreoffice/warmupdocuments.h"
 #include "printing/office/logging.h"
@@ -15,7 +16,6 @@
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QUrl>
 
 #include <condition_variable>
 #include <mutex>
@@ -170,16 +170,14 @@ bool WarmOffice::start(const QString& officePath, const QProcessEnvironment& env
     }
     m_pipe = u"kvitor-warm-%1-%2"_s.arg(QCoreApplication::applicationPid())
                  .arg(QRandomGenerator::global()->generate64(), 0, 16);
-    const QStringList arguments{
-        u"-env:UserInstallation="_s +
-            QUrl::fromLocalFile(profile->path()).toString(QUrl::FullyEncoded),
-        u"--headless"_s,
-        u"--invisible"_s,
-        u"--nologo"_s,
-        u"--nodefault"_s,
-        u"--norestore"_s,
-        u"--nolockcheck"_s,
-        u"--accept=pipe,name=%1;urp;"_s.arg(m_pipe)};
+    const QStringList arguments{u"-env:UserInstallation="_s + officeUrl(profile->path()),
+                                u"--headless"_s,
+                                u"--invisible"_s,
+                                u"--nologo"_s,
+                                u"--nodefault"_s,
+                                u"--norestore"_s,
+                                u"--nolockcheck"_s,
+                                u"--accept=pipe,name=%1;urp;"_s.arg(m_pipe)};
     QProcessEnvironment officeEnvironment = environment;
     officeEnvironment.insert(u"TMPDIR"_s, temporary);
     qCDebug(lcOffice).noquote() << "starting the warm office" << officePath << arguments.join(u' ');
@@ -317,8 +315,7 @@ bool WarmOffice::warmUpSteps(std::unique_lock<std::mutex>& lock, qint64 group,
         QElapsedTimer timer;
         timer.start();
         std::string error;
-        const std::string url =
-            QUrl::fromLocalFile(document).toString(QUrl::FullyEncoded).toStdString();
+        const std::string url = officeUrl(document).toStdString();
         if (!m_client->open(url, error)) {
             qCInfo(lcOffice).noquote()
                 << "warm-up: the office did not open" << QDir::toNativeSeparators(document) << ":"
@@ -354,8 +351,7 @@ WarmOffice::Attempt WarmOffice::printOnce(const QString& path) {
         }
         std::this_thread::sleep_for(connectPause);
     }
-    const uno::PrintReport report =
-        m_client->print(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded).toStdString());
+    const uno::PrintReport report = m_client->print(officeUrl(path).toStdString());
     watchdog.stop();
     const QString detail = fromUtf8(report.detail);
     switch (report.kind) {
@@ -381,19 +377,14 @@ QString WarmOffice::messageFor(const Attempt& attempt, const QString& path) cons
     const QString goal = u"напечатать бланк"_s;
     switch (attempt.outcome) {
     case Outcome::TimedOut:
-        return u"LibreOffice не закончил работу за %1 с и был остановлен: не удалось %2. "
-               u"Повторите попытку; если так будет снова, проверьте LibreOffice, "
-               u"открыв документ в нём самом."_s
-                   .arg(std::chrono::duration_cast<std::chrono::seconds>(m_settings.callLimit)
-                            .count())
-                   .arg(goal);
+        return timedOutMessage(m_settings.callLimit, goal);
     case Outcome::Lost:
         return u"LibreOffice завершился аварийно: не удалось %1."_s.arg(goal);
     case Outcome::NotReached:
         return u"Не удалось запустить LibreOffice, поэтому не удалось %1."_s.arg(goal);
     case Outcome::LoadFailed:
-        return u"LibreOffice не справился с файлом %1: не удалось %2.\n%3"_s.arg(
-            QDir::toNativeSeparators(path), goal, attempt.detail);
+        // The office's own text (the print logs it) names its sources, not the cause.
+        return cannotOpenMessage(path, goal);
     case Outcome::PrintFailed:
         return u"Принтер по умолчанию не принял бланк: LibreOffice не смог передать задание "
                u"системе печати. Проверьте принтер в настройках печати системы (CUPS) и "
