@@ -458,6 +458,42 @@ TEST_F(WarmOfficeEndToEnd, pressGivenUpDuringTheWarmUpPrintsNothing) {
     expectOneJobWithText(*s_cups, output, document, u"ИНН 7701234567"_s);
 }
 
+// `soffice -p` that crashes after handing its job to CUPS (a stand-in office on the
+// private CUPS): the print counts as done and the job is there once; one that crashes
+// before handing anything over is a failure, and no job comes.
+TEST_F(LibreOfficeEndToEnd, officeCrashingAfterHandingTheJobOver_isAPrint) {
+    const QString document = make(makeDocx, u"kvitor-copy.docx"_s);
+    const QString bin = m_work.filePath(u"bin"_s);
+    ASSERT_TRUE(QDir().mkpath(bin));
+    QFile office(QDir(bin).filePath(u"soffice"_s));
+    ASSERT_TRUE(office.open(QIODevice::WriteOnly));
+    office.write("#!/bin/sh\n"
+                 "[ \"$STANDIN_SUBMITS\" = 1 ] && echo 'Job of the crashing office' | lp -s\n"
+                 "kill -SEGV $$\n");
+    office.close();
+    ASSERT_TRUE(office.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                      QFileDevice::ExeOwner));
+    LibreOfficeOutput::Settings s = settings();
+    s.environment.insert(u"PATH"_s, bin + u':' + s.environment.value(u"PATH"_s));
+
+    for (const bool submits : {true, false}) {
+        s.environment.insert(u"STANDIN_SUBMITS"_s, submits ? u"1"_s : u"0"_s);
+        LibreOfficeOutput output(s);
+        const qsizetype jobsBefore = s_cups->jobs().size();
+        const Status printed = output.print(document);
+        EXPECT_EQ(s_cups->jobs().size(), jobsBefore + (submits ? 1 : 0));
+        if (submits) {
+            EXPECT_TRUE(printed.ok()) << printed.error().toStdString();
+            // The stand-in's text page came out (its font leaves no text to read back).
+            const Result<QString> page = s_cups->takePrintedText();
+            EXPECT_TRUE(page.ok()) << page.error().toStdString();
+        } else {
+            ASSERT_FALSE(printed.ok());
+            EXPECT_TRUE(printed.error().contains(u"аварийно"_s)) << printed.error().toStdString();
+        }
+    }
+}
+
 // A folder with Cyrillic letters and a locale that is not installed (only C.UTF-8 is on
 // the test machines): LibreOffice gets every file as a URL it reads alike in any locale,
 // printing with and without the warm office and converting.

@@ -19,6 +19,11 @@
 #include <cerrno>
 #include <utility>
 
+#ifndef Q_OS_WIN
+#include <pwd.h>
+#include <unistd.h>
+#endif
+
 using namespace Qt::Literals::StringLiterals;
 
 namespace kvitor {
@@ -26,6 +31,16 @@ namespace kvitor {
 namespace {
 
 constexpr auto printerQueryLimit = std::chrono::seconds(15);
+
+// The name the printing system gives our jobs.
+QString currentUserName() {
+#ifdef Q_OS_WIN
+    return qEnvironmentVariable("USERNAME");
+#else
+    const passwd* entry = ::getpwuid(::geteuid());
+    return entry != nullptr ? QString::fromLocal8Bit(entry->pw_name) : QString();
+#endif
+}
 
 QString profileArgument(const QString& folder) {
     return u"-env:UserInstallation="_s + officeUrl(folder);
@@ -136,6 +151,36 @@ Status LibreOfficeOutput::checkDefaultPrinter() const {
     return {};
 }
 
+std::optional<qint64> LibreOfficeOutput::lastJobOfOurs() const {
+    const QString lpstat = findProgram(u"lpstat"_s);
+    if (lpstat.isEmpty()) {
+        return std::nullopt;
+    }
+    QProcessEnvironment environment = m_settings.environment;
+    environment.insert(u"LC_ALL"_s, u"C"_s);
+    // Every job the server knows, done or not: "<queue>-<id> <user> <size> <date>".
+    const ProcessOutcome outcome =
+        runBounded(lpstat, {u"-W"_s, u"all"_s, u"-o"_s}, environment,
+                   std::min<std::chrono::milliseconds>(m_settings.timeLimit, printerQueryLimit));
+    if (!outcome.succeeded()) {
+        return std::nullopt;
+    }
+    const QString user = currentUserName();
+    qint64 last = 0;
+    for (const QByteArray& line : outcome.output.split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 2 || QString::fromLocal8Bit(fields.at(1)) != user) {
+            continue;
+        }
+        bool isNumber = false;
+        const qint64 id = fields.at(0).mid(fields.at(0).lastIndexOf('-') + 1).toLongLong(&isNumber);
+        if (isNumber) {
+            last = std::max(last, id);
+        }
+    }
+    return last;
+}
+
 Status LibreOfficeOutput::print(const QString& path) {
     const QString office = findLibreOffice();
     if (office.isEmpty()) {
@@ -164,6 +209,7 @@ Status LibreOfficeOutput::print(const QString& path) {
             describeFileFailure({.systemError = systemError,
                                  .readOnlyVolume = onReadOnlyVolume(QDir::tempPath())}))};
     }
+    const std::optional<qint64> lastBefore = lastJobOfOurs();
     const ProcessOutcome outcome =
         runBounded(office,
                    {profileArgument(profile.path()), u"--headless"_s, u"--norestore"_s, u"-p"_s,
@@ -172,6 +218,18 @@ Status LibreOfficeOutput::print(const QString& path) {
     if (const QString failure =
             failureOf(outcome, u"напечатать бланк"_s, path, m_settings.timeLimit);
         !failure.isEmpty()) {
+        // An office that failed after handing the job over printed it: telling the user
+        // otherwise would have the form printed twice.
+        if (outcome.kind != ProcessOutcome::Kind::FailedToStart && lastBefore &&
+            !Cancellation::currentCancelled()) {
+            if (const std::optional<qint64> lastAfter = lastJobOfOurs();
+                lastAfter && *lastAfter > *lastBefore) {
+                qCWarning(lcOffice).noquote()
+                    << "LibreOffice failed after handing job" << *lastAfter
+                    << "to the printing system; the print counts as done";
+                return {};
+            }
+        }
         return Error{failure};
     }
     return {};
