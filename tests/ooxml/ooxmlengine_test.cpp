@@ -299,7 +299,6 @@ TEST(OoxmlEngine, removesItsPrivateFoldersExceptTheOneShown) {
     EXPECT_TRUE(QFile::exists(shown));
 }
 
-
 // An old binary template is converted into the private folder first; the user's file
 // stays as it was.
 TEST_F(EngineFixture, convertsALegacyTemplateFirst) {

@@ -201,7 +201,7 @@ TEST(PackageWrite, writesAPackageBuiltInMemory) {
     EXPECT_EQ(storedIn(fileBytes(path), "a.xml").content, QByteArray("<a/>"));
 }
 
-// Parts written anew, whole or in pieces, are read back by libzip, which inflates them with
+// Parts written anew are read back by libzip, which inflates them with
 // zlib and checks their CRC-32: short ones and pictures stored, the rest deflated.
 TEST(PackageWrite, partsWrittenAnewReadBackWithTheirCrc) {
     QByteArray noise(100000, '\0');
@@ -223,31 +223,20 @@ TEST(PackageWrite, partsWrittenAnewReadBackWithTheirCrc) {
         {"noise.bin", {noise}, ZIP_CM_DEFLATE},
         {"picture.png", {QByteArray("\x89PNG\r\n\x1a\n") + noise}, ZIP_CM_STORE},
         {"long text.xml", {text}, ZIP_CM_DEFLATE},
-        // A short first piece does not make a long part stored.
-        {"pieces.xml", {"<a>", QByteArray(), text.left(5000), "</a>"}, ZIP_CM_DEFLATE},
-        {"short pieces.xml", {"<a>", QByteArray(500, 'b'), "</a>"}, ZIP_CM_STORE},
+        {"text and markup.xml", {"<a>", QByteArray(), text.left(5000), "</a>"}, ZIP_CM_DEFLATE},
+        {"short text and markup.xml", {"<a>", QByteArray(500, 'b'), "</a>"}, ZIP_CM_STORE},
     };
     QTemporaryDir dir;
     for (const Case& c : cases) {
         Package package;
         package.setPart("placeholder", "<x/>");
         QByteArray whole;
-        Package::Pieces pieces{"placeholder", {}};
-        for (const QByteArray& piece : c.pieces) {
+        for (const QByteArray& piece : c.pieces)
             whole += piece;
-            pieces.pieces.emplace_back(piece);
-        }
         package.setPart(c.name, whole);
         const QString path = dir.filePath(QString::fromUtf8(c.name) + u".zip"_s);
         ASSERT_TRUE(package.writeTo(path).ok()) << c.name;
-        Stored part = storedIn(fileBytes(path), c.name);
-        EXPECT_EQ(part.method, c.method) << c.name;
-        EXPECT_EQ(part.content, whole) << c.name;
-
-        // The same bytes as the pieces of another part.
-        const QString inPieces = dir.filePath(QString::fromUtf8(c.name) + u".pieces.zip"_s);
-        ASSERT_TRUE(package.writeTo(inPieces, &pieces).ok()) << c.name;
-        part = storedIn(fileBytes(inPieces), "placeholder");
+        const Stored part = storedIn(fileBytes(path), c.name);
         EXPECT_EQ(part.method, c.method) << c.name;
         EXPECT_EQ(part.content, whole) << c.name;
     }

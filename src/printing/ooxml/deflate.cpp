@@ -59,22 +59,7 @@ struct DecompressorFree {
 
 } // namespace
 
-Result<DeflatedPart> deflatePieces(const std::vector<QByteArrayView>& pieces) {
-    // libdeflate takes its input whole: pieces are put together first, unless there is one.
-    QByteArray joined;
-    QByteArrayView input;
-    if (pieces.size() == 1) {
-        input = pieces.front();
-    } else {
-        qsizetype total = 0;
-        for (const QByteArrayView piece : pieces)
-            total += piece.size();
-        joined.reserve(total);
-        for (const QByteArrayView piece : pieces)
-            joined.append(piece);
-        input = joined;
-    }
-
+Result<DeflatedPart> deflatePart(QByteArrayView input) {
     KeptCompressor compressor;
     if (!compressor)
         return Error{u"не хватает памяти для сжатия части"_s};

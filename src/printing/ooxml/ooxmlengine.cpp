@@ -337,9 +337,8 @@ std::optional<TemplateRows> OoxmlEngine::readWordTemplateRows(const QString& pat
     Result<ooxml::Package> package = ooxml::Package::fromBytes(bytes);
     if (!package)
         return std::nullopt;
-    // Only read: the tree at once, without scanning the text for edits first.
     Result<std::unique_ptr<ooxml::WordDocument>> document =
-        ooxml::WordDocument::load(std::move(package).value(), ooxml::WordDocument::Editing::Tree);
+        ooxml::WordDocument::load(std::move(package).value());
     if (!document)
         return std::nullopt;
     TemplateRows read;

@@ -274,7 +274,7 @@ void Package::removePart(const std::string& name) {
     }
 }
 
-Status Package::writeTo(const QString& path, const Pieces* replaced) const {
+Status Package::writeTo(const QString& path) const {
     QFile::remove(path);
     int code = 0;
     const QByteArray nativePath = QFile::encodeName(path);
@@ -310,37 +310,22 @@ Status Package::writeTo(const QString& path, const Pieces* replaced) const {
         }
         zip_error_fini(&error);
     }
-    // Parts written anew and stored uncompressed: libzip reads them on closing.
-    std::vector<QByteArray> storedAnew;
-    storedAnew.reserve(m_parts.size());
     for (size_t i = 0; i < m_parts.size(); ++i) {
         const auto& [name, bytes] = m_parts[i];
-        const bool inPieces = replaced && replaced->part == name;
-        const qint64 stored = inPieces ? -1 : m_storedIndex[i];
+        const qint64 stored = m_storedIndex[i];
         zip_source_t* source = nullptr;
         bool store = false;
         if (stored >= 0) {
             // start 0 and length -1: the whole part, copied without inflating it.
             source = zip_source_zip(archive, original, static_cast<zip_uint64_t>(stored), 0, 0, -1);
         } else {
-            const std::vector<QByteArrayView> pieces =
-                inPieces ? replaced->pieces : std::vector<QByteArrayView>{bytes};
-            qsizetype size = 0;
-            for (const QByteArrayView piece : pieces)
-                size += piece.size();
             // A short part or a picture is stored uncompressed.
-            store = size < smallestDeflated || compressedPicture(pieces.front());
+            store = bytes.size() < smallestDeflated || compressedPicture(bytes);
             if (store) {
-                // A whole part is shared, not copied; pieces are put together.
-                QByteArray& held = storedAnew.emplace_back(inPieces ? QByteArray() : bytes);
-                if (inPieces) {
-                    for (const QByteArrayView piece : pieces)
-                        held.append(piece);
-                }
-                source = zip_source_buffer(archive, held.constData(),
-                                           static_cast<zip_uint64_t>(held.size()), 0);
+                source = zip_source_buffer(archive, bytes.constData(),
+                                           static_cast<zip_uint64_t>(bytes.size()), 0);
             } else {
-                Result<DeflatedPart> deflated = deflatePieces(pieces);
+                Result<DeflatedPart> deflated = deflatePart(bytes);
                 if (!deflated.ok()) {
                     discardAll();
                     return Error{

@@ -43,7 +43,37 @@ std::vector<pugi::xml_node> findOutermost(const pugi::xml_node& root, const std:
 // The node after `node` in document order without leaving `root`; null after the last.
 pugi::xml_node nextInside(pugi::xml_node node, const pugi::xml_node& root);
 
-// The first element named `name` under `root` in document order, or a null node.
-pugi::xml_node findFirst(const pugi::xml_node& root, const std::string& name);
+// The first element named `name` under `root` in document order, without looking inside an
+// element named `skip`; or a null node.
+pugi::xml_node findFirst(const pugi::xml_node& root, const std::string& name,
+                         const std::string& skip = {});
+
+// What forEachElement() does after visiting an element.
+enum class Walk { Descend, Skip, Stop };
+
+// Visits the elements under `root` in document order; `visit` returns a Walk for each:
+// go inside it, go past it, or stop.
+template <typename Visit>
+void forEachElement(const pugi::xml_node& root, Visit&& visit) {
+    for (pugi::xml_node node = root.first_child(); node;) {
+        if (node.type() == pugi::node_element) {
+            const Walk next = visit(node);
+            if (next == Walk::Stop)
+                return;
+            if (next == Walk::Descend) {
+                if (const pugi::xml_node child = node.first_child()) {
+                    node = child;
+                    continue;
+                }
+            }
+        }
+        pugi::xml_node sibling = node.next_sibling();
+        while (!sibling && node != root) {
+            node = node.parent();
+            sibling = node == root ? pugi::xml_node() : node.next_sibling();
+        }
+        node = sibling;
+    }
+}
 
 } // namespace kvitor::ooxml
