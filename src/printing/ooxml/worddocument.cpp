@@ -13,6 +13,7 @@
 #include <cstring>
 #include <map>
 #include <optional>
+#include <pugixml.hpp>
 #include <sstream>
 #include <vector>
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <pugixml.hpp>
 
 namespace kvitor::ooxml {
 
@@ -96,6 +97,29 @@ std::vector<pugi::xml_node> findOutermost(const pugi::xml_node& root, const std:
     std::vector<pugi::xml_node> out;
     collect(root, name, skip, out);
     return out;
+}
+
+void forEachElement(const pugi::xml_node& root,
+                    const std::function<Walk(const pugi::xml_node&)>& visit) {
+    for (pugi::xml_node node = root.first_child(); node;) {
+        if (node.type() == pugi::node_element) {
+            const Walk next = visit(node);
+            if (next == Walk::Stop)
+                return;
+            if (next == Walk::Descend) {
+                if (const pugi::xml_node child = node.first_child()) {
+                    node = child;
+                    continue;
+                }
+            }
+        }
+        pugi::xml_node sibling = node.next_sibling();
+        while (!sibling && node != root) {
+            node = node.parent();
+            sibling = node == root ? pugi::xml_node() : node.next_sibling();
+        }
+        node = sibling;
+    }
 }
 
 pugi::xml_node findFirst(const pugi::xml_node& root, const std::string& name,

@@ -5,9 +5,16 @@
 #include <QByteArray>
 #include <QString>
 
-#include <pugixml.hpp>
+#include <functional>
 #include <string>
 #include <vector>
+
+// pugixml's types, declared only: the library links pugixml privately, and what includes
+// this header does not need its header.
+namespace pugi {
+class xml_document;
+class xml_node;
+} // namespace pugi
 
 namespace kvitor::ooxml {
 
@@ -53,27 +60,7 @@ enum class Walk { Descend, Skip, Stop };
 
 // Visits the elements under `root` in document order; `visit` returns a Walk for each:
 // go inside it, go past it, or stop.
-template <typename Visit>
-void forEachElement(const pugi::xml_node& root, Visit&& visit) {
-    for (pugi::xml_node node = root.first_child(); node;) {
-        if (node.type() == pugi::node_element) {
-            const Walk next = visit(node);
-            if (next == Walk::Stop)
-                return;
-            if (next == Walk::Descend) {
-                if (const pugi::xml_node child = node.first_child()) {
-                    node = child;
-                    continue;
-                }
-            }
-        }
-        pugi::xml_node sibling = node.next_sibling();
-        while (!sibling && node != root) {
-            node = node.parent();
-            sibling = node == root ? pugi::xml_node() : node.next_sibling();
-        }
-        node = sibling;
-    }
-}
+void forEachElement(const pugi::xml_node& root,
+                    const std::function<Walk(const pugi::xml_node&)>& visit);
 
 } // namespace kvitor::ooxml
