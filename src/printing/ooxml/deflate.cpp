@@ -10,8 +10,10 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// zlib's default level, as office applications write their parts.
-constexpr int compressionLevel = 6;
+// The fastest level: a filled copy is read once, by the office that prints it, and lives
+// seconds. On the word template's filled main text (272 KB) it takes half the time of
+// level 6 for a stream of 9.9 KB instead of 6.8 KB.
+constexpr int compressionLevel = 1;
 
 struct CompressorFree {
     void operator()(libdeflate_compressor* compressor) const {

@@ -15,10 +15,9 @@ struct DeflatedPart {
     qint64 size = 0;
 };
 
-// Compresses a part at the level office applications write
-// theirs. libdeflate does it in about 55 % of the time zlib takes at the same level on our
-// templates' text, for a stream a few per cent longer. Fails, with a sentence fragment,
-// only when memory runs out.
+// Compresses a part at libdeflate's fastest level, which takes about half the time
+// zlib's default level takes with libdeflate on our templates' text, for a stream half as
+// long again. Fails, with a sentence fragment, only when memory runs out.
 Result<DeflatedPart> deflatePart(QByteArrayView input);
 
 // Inflates a raw deflate stream that must hold exactly `size` bytes whose CRC-32 is `crc`.
