@@ -147,6 +147,24 @@ private Q_SLOTS:
         QVERIFY(timer.elapsed() < 3000);
     }
 
+    // A named pipe in the word template's place never reaches the office: each press says
+    // so at once, names the file, and leaves the runner free for the next one.
+    void pipeInPlaceOfTheTemplate_isRefusedAtEveryPress() {
+        Program program;
+        const QString pd4n = program.dir.path(u"pd4n.pd4"_s);
+        QVERIFY(QFile::remove(pd4n));
+        QCOMPARE(::mkfifo(QFile::encodeName(pd4n).constData(), 0600), 0);
+        for (int press = 1; press <= 2; ++press) {
+            program.pressPrint();
+            QTRY_COMPARE_WITH_TIMEOUT(program.prompter.shown().size(), press, 10000);
+            const QString said = program.prompter.shown().last().text;
+            QVERIFY2(said.contains(u"pd4n.pd4"_s) && said.contains(u"именованный канал"_s),
+                     qPrintable(said));
+            QTRY_VERIFY(!program.runner.busy());
+        }
+        QVERIFY(!program.office.waiting.load());
+    }
+
     // A real process: the main window closes while the print stays blocked; the process
     // ends within the time given, with the status given, and its lock is gone.
     void closingTheMainWindow_endsTheProcessAndFreesTheLock() {
