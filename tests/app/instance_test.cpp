@@ -4,6 +4,7 @@
 // one's window forward.
 
 #include "app/instancelock.h"
+#include "programenvironment.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -78,17 +79,7 @@ protected:
     QString lockPath() const { return m_folder.filePath(InstanceLock::lockFileName.toString()); }
 
     QProcess& start(const std::function<void()>& inChild = {}) {
-        // The test's own environment (the sanitizers' options among it), without a
-        // display of its own.
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(u"DISPLAY"_s);
-        env.remove(u"WAYLAND_DISPLAY"_s);
-        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-        env.insert(u"HOME"_s, m_home.path());
-        env.insert(u"XDG_CONFIG_HOME"_s, m_home.filePath(u"config"_s));
-        env.insert(u"XDG_CACHE_HOME"_s, m_home.filePath(u"cache"_s));
-        env.insert(u"XDG_RUNTIME_DIR"_s, m_home.path());
-        env.insert(u"TMPDIR"_s, m_home.filePath(u"tmp"_s));
+        const QProcessEnvironment env = test::programEnvironment(m_home.path());
         auto& copy = *m_copies.emplace_back(std::make_unique<QProcess>());
         copy.setProcessEnvironment(env);
         copy.setWorkingDirectory(m_home.path());

@@ -3,6 +3,8 @@
 // warms up through the installed UNO module, and a kill -9 of the program ends it and
 // leaves nothing in the shared temporary folders.
 
+#include "programenvironment.h"
+
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QFile>
@@ -98,15 +100,7 @@ protected:
 
     // Starts the program under umask 000, as a user whose umask gives everything away.
     void startUnderOpenUmask() {
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(u"DISPLAY"_s);
-        env.remove(u"WAYLAND_DISPLAY"_s);
-        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-        env.insert(u"HOME"_s, m_home.path());
-        env.insert(u"XDG_CONFIG_HOME"_s, m_home.filePath(u"config"_s));
-        env.insert(u"XDG_CACHE_HOME"_s, m_home.filePath(u"cache"_s));
-        env.insert(u"XDG_RUNTIME_DIR"_s, m_home.path());
-        env.insert(u"TMPDIR"_s, temporary());
+        const QProcessEnvironment env = kvitor::test::programEnvironment(m_home.path());
         m_program.setProcessEnvironment(env);
         m_program.setWorkingDirectory(m_home.path());
         m_program.setChildProcessModifier([] { ::umask(0); });
