@@ -14,8 +14,12 @@
 #include <QTemporaryDir>
 #include <QThread>
 
+#include <cstring>
 #include <gtest/gtest.h>
+#include <sys/socket.h>
 #include <sys/stat.h>
+#include <sys/un.h>
+#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -41,6 +45,31 @@ QStringList processesNaming(const QString& text) {
         }
     }
     return found;
+}
+
+// Whether the unprivileged user can connect to the socket: a forked child that has become
+// `nobody` tries (as root only; another user is stopped by the mode anyway).
+bool nobodyConnects(const QString& socket) {
+    const QByteArray path = QFile::encodeName(socket);
+    sockaddr_un address{};
+    address.sun_family = AF_UNIX;
+    if (::geteuid() != 0 || path.size() >= qsizetype(sizeof address.sun_path)) {
+        return false;
+    }
+    std::memcpy(address.sun_path, path.constData(), size_t(path.size()));
+    const pid_t child = ::fork();
+    if (child == 0) {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0) {
+            ::_exit(2);
+        }
+        const int fd = ::socket(AF_UNIX, SOCK_STREAM, 0);
+        ::_exit(::connect(fd, reinterpret_cast<const sockaddr*>(&address), sizeof address) == 0
+                    ? 0
+                    : 1);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    return WIFEXITED(status) && WEXITSTATUS(status) == 0;
 }
 
 template <typename Condition>
@@ -142,6 +171,7 @@ TEST_P(ProgramOffice, warmOfficeIsPrivateAndEndsWithAKilledProgram) {
     ASSERT_EQ(::stat(QFile::encodeName(u"/tmp/"_s + pipes.first()).constData(), &info), 0);
     EXPECT_EQ(info.st_mode & 077, 0u)
         << "the office's pipe is open to others: mode " << std::oct << (info.st_mode & 0777);
+    EXPECT_FALSE(nobodyConnects(u"/tmp/"_s + pipes.first())) << "another user reached the office";
     ASSERT_FALSE(processesNaming(pipeName()).isEmpty());
 
     const QString pipe = pipeName();
