@@ -113,6 +113,8 @@ InstanceLock::Holder InstanceLock::holder(int& systemError) const {
     ::close(fd);
     if (held)
         return Holder::Running;
+#else
+    Q_UNUSED(systemError);
 #endif
     qint64 pid = 0;
     QString host;

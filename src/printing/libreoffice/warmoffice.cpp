@@ -215,6 +215,7 @@ void WarmOffice::stop() {
 
 QString WarmOffice::pipeSocket(const QString& pipe) {
 #ifdef Q_OS_WIN
+    Q_UNUSED(pipe);
     return {};
 #else
     return u"/tmp/OSL_PIPE_%1_%2"_s.arg(::getuid()).arg(pipe);
