@@ -119,6 +119,17 @@ QByteArray fileBytes(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Bytes that deflate does not make shorter.
+QByteArray noiseBytes(qsizetype size) {
+    QByteArray noise(size, '\0');
+    quint32 seed = 12345;
+    for (char& byte : noise) {
+        seed = seed * 1103515245u + 12345u;
+        byte = static_cast<char>(seed >> 24);
+    }
+    return noise;
+}
+
 QByteArray repetitiveText(int lines) {
     QByteArray out;
     for (int i = 0; i < lines; ++i)
@@ -213,12 +224,7 @@ TEST(PackageWrite, writesAPackageBuiltInMemory) {
 // Parts written anew are read back by libzip, which inflates them with
 // zlib and checks their CRC-32: short ones and pictures stored, the rest deflated.
 TEST(PackageWrite, partsWrittenAnewReadBackWithTheirCrc) {
-    QByteArray noise(100000, '\0');
-    quint32 seed = 12345;
-    for (char& byte : noise) {
-        seed = seed * 1103515245u + 12345u;
-        byte = static_cast<char>(seed >> 24);
-    }
+    const QByteArray noise = noiseBytes(100000);
     const QByteArray text = repetitiveText(40000);
     struct Case {
         const char* name;
@@ -342,15 +348,9 @@ private:
 // why in Russian words, with the system's own text in the log only; it leaves no file at
 // the path and nothing else in the folder.
 TEST(PackageWrite, failureIsToldInRussianAndLeavesNothing) {
-    QByteArray noise(300000, '\0');
-    quint32 seed = 7;
-    for (char& byte : noise) {
-        seed = seed * 1103515245u + 12345u;
-        byte = static_cast<char>(seed >> 24);
-    }
     Package package;
     package.setPart("a.xml", "<a/>");
-    package.setPart("noise.bin", noise);
+    package.setPart("noise.bin", noiseBytes(300000));
 
     struct Case {
         const char* name;

@@ -72,10 +72,13 @@ QString zipCause(zip_error_t* error) {
     case ZIP_ER_NOZIP:
         return u"это не архив ZIP"_s;
     case ZIP_ER_INCONS:
+        return u"оглавление архива не сходится с его содержимым"_s;
     case ZIP_ER_EOF:
+        return u"архив обрывается раньше конца"_s;
     case ZIP_ER_CRC:
+        return u"контрольная сумма не совпадает"_s;
     case ZIP_ER_COMPRESSED_DATA:
-        return u"данные архива повреждены"_s;
+        return u"сжатые данные повреждены"_s;
     case ZIP_ER_COMPNOTSUPP:
     case ZIP_ER_ENCRNOTSUPP:
     case ZIP_ER_NOPASSWD:

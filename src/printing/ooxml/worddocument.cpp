@@ -59,23 +59,6 @@ void appendInlineDrawing(pugi::xml_node run, const std::string& w, const std::st
         pictureNamespace;
 }
 
-// Appends the visible text under `node`: runs' text, line breaks as character 11, tabs.
-void appendText(const pugi::xml_node& node, const std::string& prefix, QString& out) {
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-        if (child.type() != pugi::node_element)
-            continue;
-        const std::string_view name(child.name());
-        if (name == prefix + "t")
-            out.append(QString::fromUtf8(child.text().get()));
-        else if (name == prefix + "br" || name == prefix + "cr")
-            out.append(QChar(11));
-        else if (name == prefix + "tab" && node.name() == prefix + "r")
-            out.append(u'\t');
-        else if (name != prefix + "pPr" && name != prefix + "rPr")
-            appendText(child, prefix, out);
-    }
-}
-
 // The names of the WordprocessingML elements and attributes the document uses, qualified
 // with the prefix its root binds to the namespace; made once, not at every write.
 struct WordNames {
