@@ -4,6 +4,7 @@
 #include "printing/libreoffice/warmoffice.h"
 #include "privatecups.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
@@ -282,6 +283,10 @@ TEST_F(WarmOfficeEndToEnd, everyPressPrintsThroughTheOneWarmOffice) {
     // The module stays loaded, but none of its threads may still run at the exit.
     EXPECT_EQ(bridgeThreads(), QStringList()) << "the bridge's threads outlived the office";
     EXPECT_FALSE(QFileInfo::exists(profile)) << "the warm profile was left behind";
+    // Nor did any office of this process leave its pipe's socket in /tmp.
+    const QStringList sockets = QDir(u"/tmp"_s).entryList(
+        {u"OSL_PIPE_*_kvitor-warm-%1-*"_s.arg(QCoreApplication::applicationPid())}, QDir::System);
+    EXPECT_TRUE(sockets.isEmpty()) << sockets.join(u' ').toStdString();
 }
 
 // An office killed between two presses, or one that hangs, is replaced by a fresh one:
