@@ -3,25 +3,18 @@
 // processor on .docx content and as a spreadsheet on .xlsx content. Whatever the bytes
 // (a truncated archive, missing parts, broken XML, absurd sizes), every failure comes
 // with a message, the template file is never written, and once the application has
-// quit no private folder is left behind. A word document is also filled twice, edited in
-// place and as a tree: both give the same outcome at every step and the same main text,
-// and the one edited in place is well-formed XML whenever the tree's is.
+// quit no private folder is left behind. A word target also takes the bytes as the main
+// text of a package, which a mutation of a compressed part would rarely reach.
 #include "office/documentoutput.h"
 #include "ooxml/ooxmlengine.h"
-#include "ooxml/package.h"
-#include "ooxml/worddocument.h"
 
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
-#include <QXmlStreamReader>
 
 #include <cstdint>
 #include <cstdlib>
-#include <pugixml.hpp>
-#include <sstream>
 #include <utility>
-#include <vector>
 #include <zip.h>
 
 using namespace kvitor;
@@ -54,72 +47,6 @@ const QTemporaryDir& folder() {
 }
 
 #ifndef KVITOR_FUZZ_SPREADSHEET
-// The outcomes of the steps and the saved main text, for one way of editing.
-struct Filled {
-    std::vector<QString> outcomes;
-    QByteArray main;
-};
-
-Filled fillDirectly(const QByteArray& bytes, ooxml::WordDocument::Editing editing) {
-    Filled filled;
-    Result<ooxml::Package> package = ooxml::Package::fromBytes(bytes);
-    if (!package)
-        return filled;
-    Result<std::unique_ptr<ooxml::WordDocument>> loaded =
-        ooxml::WordDocument::load(std::move(package).value(), editing);
-    if (!loaded) {
-        filled.outcomes.push_back(loaded.error());
-        return filled;
-    }
-    ooxml::WordDocument& document = *loaded.value();
-    auto status = [&](const Status& done) {
-        filled.outcomes.push_back(done ? u"ok"_s : done.error());
-    };
-    auto picture = [&](const QString& mark) {
-        const Result<PictureOutcome> placed =
-            document.insertPicture(mark, Picture{QByteArray("\x89PNG\r\n\x1a\n", 8), 20, 20});
-        filled.outcomes.push_back(!placed                                      ? placed.error()
-                                  : placed.value() == PictureOutcome::Inserted ? u"in"_s
-                                                                               : u"no"_s);
-    };
-    status(document.setCellText(1, 1, 1, u"Получатель & <Ко>"_s));
-    status(document.setCellText(1, 1, 1, u"\r\nвторая"_s));
-    status(document.setCellText(1, 2, 2, QString()));
-    picture(u"QrUpper"_s);
-    status(document.setCellText(2, 1, 1, u"a\tb\u000bc"_s));
-    picture(u"qrlower"_s);
-    const QString path = folder().filePath(u"direct.docx"_s);
-    status(document.save(path));
-    if (Result<ooxml::Package> saved = [&] {
-            QFile file(path);
-            return file.open(QIODevice::ReadOnly) ? ooxml::Package::fromBytes(file.readAll())
-                                                  : Result<ooxml::Package>(Error{u"-"_s});
-        }()) {
-        if (const QByteArray* main = saved.value().part("word/document.xml"))
-            filled.main = *main;
-    }
-    QFile::remove(path);
-    return filled;
-}
-
-std::string canonical(const QByteArray& xml) {
-    pugi::xml_document document;
-    if (!document.load_buffer(xml.constData(), size_t(xml.size()),
-                              pugi::parse_default | pugi::parse_declaration |
-                                  pugi::parse_ws_pcdata_single))
-        return "not XML";
-    std::ostringstream out;
-    document.save(out, "", pugi::format_raw);
-    return out.str();
-}
-
-bool wellFormed(const QByteArray& xml) {
-    QXmlStreamReader reader(xml);
-    while (!reader.atEnd())
-        reader.readNext();
-    return !reader.hasError();
-}
-
 // A package holding `main` as its main text, stored as it is, with the content types a
 // picture needs.
 QByteArray packageWith(const QByteArray& main) {
@@ -150,15 +77,6 @@ QByteArray packageWith(const QByteArray& main) {
     zip_source_free(buffer);
     zip_error_fini(&error);
     return out;
-}
-
-void compareEditing(const QByteArray& bytes) {
-    const Filled inPlace = fillDirectly(bytes, ooxml::WordDocument::Editing::InPlace);
-    const Filled tree = fillDirectly(bytes, ooxml::WordDocument::Editing::Tree);
-    if (inPlace.outcomes != tree.outcomes || canonical(inPlace.main) != canonical(tree.main))
-        std::abort(); // the two ways differ
-    if (wellFormed(tree.main) && !wellFormed(inPlace.main))
-        std::abort(); // editing in place broke the text
 }
 
 void fillDocument(WordProcessor& app, const QString& path) {
@@ -196,10 +114,9 @@ void fillWorkbook(Spreadsheet& app, const QString& path) {
 
 #endif
 
-} // namespace
-
-extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
-    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+// Fills the bytes as a template and checks what is left: the template as it was, no
+// private folder.
+void fuzzTemplate(const QByteArray& bytes) {
     const QString path = folder().filePath(u"pd4.pd4"_s);
     const QString work = folder().filePath(u"spool"_s);
     {
@@ -223,17 +140,21 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
         fillDocument(*app.value(), path);
 #endif
     }
-#ifndef KVITOR_FUZZ_SPREADSHEET
-    // The bytes as a whole package, and as the main text of one, which a mutation of a
-    // compressed part would rarely reach.
-    compareEditing(bytes);
-    if (!bytes.startsWith("PK"))
-        compareEditing(packageWith(bytes));
-#endif
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly) || file.readAll() != bytes)
         std::abort(); // the template was written
     if (!QDir(work).entryList(QDir::AllEntries | QDir::NoDotAndDotDot).isEmpty())
         std::abort(); // a private folder was left behind
+}
+
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size) {
+    const QByteArray bytes(reinterpret_cast<const char*>(data), qsizetype(size));
+    fuzzTemplate(bytes);
+#ifndef KVITOR_FUZZ_SPREADSHEET
+    if (!bytes.startsWith("PK"))
+        fuzzTemplate(packageWith(bytes));
+#endif
     return 0;
 }

@@ -362,8 +362,8 @@ int main(int argc, char** argv) {
     const auto withQr = reporter.seconds.find("BM_FillDocumentWithQr");
     const auto copy = reporter.seconds.find("BM_CopyRecompressingMain");
     if (withQr != reporter.seconds.end() && copy != reporter.seconds.end())
-        std::printf("\ndocument with QR %.3f ms, copy re-compressing the main text %.3f ms: "
-                    "%.2fx (target <= 1.3)\n",
+        std::printf("\ndocument with QR %.3f ms (target <= 2 ms), copy re-compressing the main "
+                    "text %.3f ms: %.2fx\n",
                     withQr->second * 1e3, copy->second * 1e3, withQr->second / copy->second);
     const auto own = reporter.seconds.find("BM_PackageRecompressingMain");
     if (withQr != reporter.seconds.end() && own != reporter.seconds.end())

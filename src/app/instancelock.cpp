@@ -1,9 +1,22 @@
 #include "app/instancelock.h"
 
+#include "common/fileerror.h"
+
 #include <QCryptographicHash>
 #include <QDir>
 #include <QFileInfo>
 #include <QLocalSocket>
+#include <QSysInfo>
+#include <QThread>
+
+#include <cerrno>
+
+#ifdef Q_OS_UNIX
+#include <fcntl.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 namespace kvitor {
 
@@ -13,27 +26,121 @@ namespace {
 
 const QByteArray raiseRequest = QByteArrayLiteral("raise\n");
 
+// Something other than a file or a folder: a link, a pipe, a device.
+bool isSpecialFile(const QString& path) {
+#ifdef Q_OS_UNIX
+    struct stat status {};
+    return ::lstat(QFile::encodeName(path).constData(), &status) == 0 && !S_ISREG(status.st_mode) &&
+           !S_ISDIR(status.st_mode);
+#else
+    Q_UNUSED(path);
+    return false;
+#endif
+}
+
 } // namespace
 
 InstanceLock::InstanceLock(const ProgramDir& dir)
-    : m_lock(dir.filePath(lockFileName)) {
+    : m_path(dir.filePath(lockFileName))
+    , m_folder(dir.path())
+    , m_lock(m_path) {
     // The lock lasts as long as the program runs; only a dead holder makes it stale,
     // never its age.
     m_lock.setStaleLockTime(0);
 }
 
 InstanceLock::Outcome InstanceLock::acquire() {
-    if (m_lock.tryLock(0))
-        return Outcome::Acquired;
-    switch (m_lock.error()) {
-    case QLockFile::LockFailedError:
+    // QLockFile would wait for ever reading a pipe that stands in the lock's place.
+    if (!isSpecialFile(m_path)) {
+        if (m_lock.tryLock(0))
+            return Outcome::Acquired;
+        if (m_lock.error() != QLockFile::LockFailedError)
+            return Outcome::Unavailable;
+    }
+    // A lock stands that QLockFile took for a living copy's: see whose it is.
+    int systemError = 0;
+    switch (holder(systemError)) {
+    case Holder::Running:
         return Outcome::HeldByAnother;
-    case QLockFile::NoError:
-    case QLockFile::PermissionError:
-    case QLockFile::UnknownError:
+    case Holder::Unknown:
+        m_problem =
+            u"Не удалось проверить, не запущен ли уже Квитор из этой папки (%1): файл "
+            u"блокировки «%2» не читается (%3). Если программа не запущена, удалите этот файл "
+            u"и запустите её снова."_s.arg(QDir::toNativeSeparators(m_folder), lockFileName,
+                                           describeFileFailure({.systemError = systemError}));
+        return Outcome::Unusable;
+    case Holder::Nobody:
         break;
     }
-    return Outcome::Unavailable;
+    if (!removeStale(systemError)) {
+        const QString cause = systemError == ENOTEMPTY || systemError == EEXIST
+                                  ? u"на его месте папка, и в ней есть файлы"_s
+                                  : describeFileFailure(fileFailureAt(m_path, systemError));
+        m_problem = u"Файл блокировки «%2» в папке программы (%1) не принадлежит ни одной "
+                    u"запущенной копии Квитора (он повреждён или остался после сбоя), но "
+                    u"заменить его не удалось: %3. Удалите его и запустите программу снова."_s.arg(
+                        QDir::toNativeSeparators(m_folder), lockFileName, cause);
+        return Outcome::Unusable;
+    }
+    if (m_lock.tryLock(0))
+        return Outcome::Acquired;
+    // Another copy, started meanwhile, was quicker.
+    return m_lock.error() == QLockFile::LockFailedError ? Outcome::HeldByAnother
+                                                        : Outcome::Unavailable;
+}
+
+InstanceLock::Holder InstanceLock::holder(int& systemError) const {
+    const QFileInfo info(m_path);
+    if (info.isDir() && !info.isSymLink())
+        return Holder::Nobody; // QLockFile never makes a folder
+    bool systemLockFree = false;
+#ifdef Q_OS_UNIX
+    struct stat status {};
+    if (::lstat(QFile::encodeName(m_path).constData(), &status) != 0) {
+        systemError = errno;
+        return errno == ENOENT ? Holder::Nobody : Holder::Unknown;
+    }
+    if (!S_ISREG(status.st_mode))
+        return Holder::Nobody; // a link, a pipe, a device: no copy's lock
+    const int fd = ::open(QFile::encodeName(m_path).constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+    if (fd < 0) {
+        systemError = errno;
+        return systemError == ENOENT ? Holder::Nobody : Holder::Unknown;
+    }
+    // A running copy holds the system's lock on its file for as long as it runs.
+    const bool held = ::flock(fd, LOCK_EX | LOCK_NB) != 0 && errno == EWOULDBLOCK;
+    systemLockFree = !held;
+    ::close(fd);
+    if (held)
+        return Holder::Running;
+#else
+    Q_UNUSED(systemError);
+#endif
+    qint64 pid = 0;
+    QString host;
+    QString application;
+    bool named = m_lock.getLockInfo(&pid, &host, &application);
+    if (!named) {
+        // A copy that is starting writes its content right after making the file.
+        QThread::msleep(200);
+        named = m_lock.getLockInfo(&pid, &host, &application);
+    }
+    if (!named)
+        return Holder::Nobody; // empty or garbled: nothing names a running copy
+    // Another computer's lock on a shared folder cannot be checked from here; on this one,
+    // a free system lock means that the process it names (if any) is not its holder.
+    if (systemLockFree && (host.isEmpty() || host == QSysInfo::machineHostName()))
+        return Holder::Nobody;
+    return Holder::Running;
+}
+
+bool InstanceLock::removeStale(int& systemError) const {
+    const QFileInfo info(m_path);
+    errno = 0;
+    const bool removed =
+        info.isDir() && !info.isSymLink() ? QDir().rmdir(m_path) : QFile::remove(m_path);
+    systemError = errno;
+    return removed || !QFileInfo::exists(m_path);
 }
 
 QString InstanceLock::alreadyRunningMessage(const ProgramDir& dir) {

@@ -21,6 +21,11 @@ namespace kvitor {
 // cut) is taken over by the next start on the same computer: its process is gone.
 // A lock left on a shared folder by another computer cannot be checked and stays until
 // the user deletes the file, as the message says.
+//
+// A lock that names no running copy is taken over as well: an empty or garbled file (a
+// crash before its content reached the disk), an empty folder of that name, anything but
+// a file, as long as no process holds the system's lock on it. One that cannot be read, or
+// that cannot be replaced, leaves the start to the user with a message saying exactly that.
 class InstanceLock {
 public:
     // Next to the data files (bank.pd4, ...) and templates (*.pd4); no other file of the
@@ -30,6 +35,7 @@ public:
     enum class Outcome {
         Acquired,      // this is the only copy; the lock is held until destruction
         HeldByAnother, // another running copy holds it: this one must end
+        Unusable,      // a lock stands that cannot be read or replaced: problem() says why
         Unavailable    // the folder does not allow the lock file (read-only, no rights)
     };
 
@@ -38,12 +44,25 @@ public:
     InstanceLock& operator=(const InstanceLock&) = delete;
 
     Outcome acquire();
+    // Gives the lock up before the destruction (the file goes), for a program that ends
+    // without destroying its objects.
+    void release() { m_lock.unlock(); }
+
+    // After Unusable: the whole message the program shows before it ends.
+    const QString& problem() const { return m_problem; }
 
     // The message a second copy shows before it ends.
     static QString alreadyRunningMessage(const ProgramDir& dir);
 
 private:
+    enum class Holder { Running, Nobody, Unknown };
+    Holder holder(int& systemError) const;
+    bool removeStale(int& systemError) const;
+
+    QString m_path;
+    QString m_folder;
     QLockFile m_lock;
+    QString m_problem;
 };
 
 // Lets a second copy bring the first copy's window to the front: the first copy listens

@@ -4,6 +4,7 @@
 #include "common/fileerror.h"
 #include "common/platform.h"
 #include "libreoffice/boundedprocess.h"
+#include "libreoffice/officemessages.h"
 #include "libreoffice/previewprofile.h"
 #include "office/logging.h"
 
@@ -13,11 +14,15 @@
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
-#include <QUrl>
 
 #include <algorithm>
 #include <cerrno>
 #include <utility>
+
+#ifndef Q_OS_WIN
+#include <pwd.h>
+#include <unistd.h>
+#endif
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -27,20 +32,24 @@ namespace {
 
 constexpr auto printerQueryLimit = std::chrono::seconds(15);
 
-QString profileArgument(const QString& folder) {
-    return u"-env:UserInstallation="_s + QUrl::fromLocalFile(folder).toString(QUrl::FullyEncoded);
+// The name the printing system gives our jobs.
+QString currentUserName() {
+#ifdef Q_OS_WIN
+    return qEnvironmentVariable("USERNAME");
+#else
+    const passwd* entry = ::getpwuid(::geteuid());
+    return entry != nullptr ? QString::fromLocal8Bit(entry->pw_name) : QString();
+#endif
 }
 
-// The last line of LibreOffice's output worth showing; its harmless notice about Java is not.
-QString lastOutputLine(const QByteArray& output) {
-    const QStringList lines = QString::fromLocal8Bit(output).split(u'\n', Qt::SkipEmptyParts);
-    for (auto line = lines.crbegin(); line != lines.crend(); ++line) {
-        const QString text = line->trimmed();
-        if (!text.isEmpty() && !text.contains(u"javaldx"_s)) {
-            return text;
-        }
-    }
-    return {};
+QString profileArgument(const QString& folder) {
+    return u"-env:UserInstallation="_s + officeUrl(folder);
+}
+
+// The call's environment, its temporary files (lu*.tmp) in the call's own profile.
+QProcessEnvironment inProfile(QProcessEnvironment environment, const QString& profile) {
+    environment.insert(u"TMPDIR"_s, profile);
+    return environment;
 }
 
 // LibreOffice ends with code 0 even when it could not load the document; it says so
@@ -64,27 +73,21 @@ QString failureOf(const ProcessOutcome& outcome, const QString& goal, const QStr
         return u"Не удалось запустить LibreOffice (%1), поэтому не удалось %2."_s.arg(
             outcome.startError, goal);
     case ProcessOutcome::Kind::TimedOut:
-        return u"LibreOffice не закончил работу за %1 с и был остановлен: не удалось %2. "
-               u"Повторите попытку; если так будет снова, проверьте LibreOffice, "
-               u"открыв документ в нём самом."_s
-                   .arg(std::chrono::duration_cast<std::chrono::seconds>(timeLimit).count())
-                   .arg(goal);
+        return timedOutMessage(timeLimit, goal);
     case ProcessOutcome::Kind::Crashed:
         return u"LibreOffice завершился аварийно: не удалось %1."_s.arg(goal);
     case ProcessOutcome::Kind::Finished:
         break;
     }
+    // LibreOffice's own last line is in the log (runBounded), never in the message.
     if (outcome.exitCode != 0) {
-        QString message = u"LibreOffice завершился с ошибкой (код %1): не удалось %2."_s.arg(
+        return u"LibreOffice завершился с ошибкой (код %1): не удалось %2."_s.arg(
             QString::number(outcome.exitCode), goal);
-        if (const QString detail = lastOutputLine(outcome.output); !detail.isEmpty()) {
-            message += u"\n"_s + detail;
-        }
-        return message;
     }
     if (const QString error = reportedError(outcome.output); !error.isEmpty()) {
-        return u"LibreOffice не справился с файлом %1: не удалось %2.\n%3"_s.arg(
-            QDir::toNativeSeparators(path), goal, error);
+        qCWarning(lcOffice).noquote()
+            << "LibreOffice did not load" << QDir::toNativeSeparators(path) << ":" << error;
+        return cannotOpenMessage(path, goal);
     }
     return {};
 }
@@ -95,7 +98,9 @@ LibreOfficeOutput::LibreOfficeOutput()
     : LibreOfficeOutput(Settings{}) {}
 
 LibreOfficeOutput::LibreOfficeOutput(Settings settings)
-    : m_settings(std::move(settings)) {}
+    : m_settings(std::move(settings)) {
+    m_settings.environment = officeEnvironment(std::move(m_settings.environment));
+}
 
 QString LibreOfficeOutput::missingMessage() {
     return u"Для печати и просмотра бланков нужен LibreOffice, но он не найден. "_s +
@@ -146,6 +151,36 @@ Status LibreOfficeOutput::checkDefaultPrinter() const {
     return {};
 }
 
+std::optional<qint64> LibreOfficeOutput::lastJobOfOurs() const {
+    const QString lpstat = findProgram(u"lpstat"_s);
+    if (lpstat.isEmpty()) {
+        return std::nullopt;
+    }
+    QProcessEnvironment environment = m_settings.environment;
+    environment.insert(u"LC_ALL"_s, u"C"_s);
+    // Every job the server knows, done or not: "<queue>-<id> <user> <size> <date>".
+    const ProcessOutcome outcome =
+        runBounded(lpstat, {u"-W"_s, u"all"_s, u"-o"_s}, environment,
+                   std::min<std::chrono::milliseconds>(m_settings.timeLimit, printerQueryLimit));
+    if (!outcome.succeeded()) {
+        return std::nullopt;
+    }
+    const QString user = currentUserName();
+    qint64 last = 0;
+    for (const QByteArray& line : outcome.output.split('\n')) {
+        const QList<QByteArray> fields = line.simplified().split(' ');
+        if (fields.size() < 2 || QString::fromLocal8Bit(fields.at(1)) != user) {
+            continue;
+        }
+        bool isNumber = false;
+        const qint64 id = fields.at(0).mid(fields.at(0).lastIndexOf('-') + 1).toLongLong(&isNumber);
+        if (isNumber) {
+            last = std::max(last, id);
+        }
+    }
+    return last;
+}
+
 Status LibreOfficeOutput::print(const QString& path) {
     const QString office = findLibreOffice();
     if (office.isEmpty()) {
@@ -174,13 +209,27 @@ Status LibreOfficeOutput::print(const QString& path) {
             describeFileFailure({.systemError = systemError,
                                  .readOnlyVolume = onReadOnlyVolume(QDir::tempPath())}))};
     }
-    const ProcessOutcome outcome = runBounded(office,
-                                              {profileArgument(profile.path()), u"--headless"_s,
-                                               u"--norestore"_s, u"-p"_s, file.absoluteFilePath()},
-                                              m_settings.environment, m_settings.timeLimit);
+    const std::optional<qint64> lastBefore = lastJobOfOurs();
+    const ProcessOutcome outcome =
+        runBounded(office,
+                   {profileArgument(profile.path()), u"--headless"_s, u"--norestore"_s, u"-p"_s,
+                    officeUrl(file.absoluteFilePath())},
+                   inProfile(m_settings.environment, profile.path()), m_settings.timeLimit);
     if (const QString failure =
             failureOf(outcome, u"напечатать бланк"_s, path, m_settings.timeLimit);
         !failure.isEmpty()) {
+        // An office that failed after handing the job over printed it: telling the user
+        // otherwise would have the form printed twice.
+        if (outcome.kind != ProcessOutcome::Kind::FailedToStart && lastBefore &&
+            !Cancellation::currentCancelled()) {
+            if (const std::optional<qint64> lastAfter = lastJobOfOurs();
+                lastAfter && *lastAfter > *lastBefore) {
+                qCWarning(lcOffice).noquote()
+                    << "LibreOffice failed after handing job" << *lastAfter
+                    << "to the printing system; the print counts as done";
+                return {};
+            }
+        }
         return Error{failure};
     }
     return {};
@@ -235,17 +284,18 @@ Result<qint64> LibreOfficeOutput::startPreview(const QString& path) {
     }
     QProcess process;
     process.setProgram(office);
-    process.setArguments(
-        {profileArgument(profile.path()), u"--norestore"_s, u"--view"_s, file.absoluteFilePath()});
+    process.setArguments({profileArgument(profile.path()), u"--norestore"_s, u"--view"_s,
+                          officeUrl(file.absoluteFilePath())});
     process.setProcessEnvironment(m_settings.environment);
     process.setStandardInputFile(QProcess::nullDevice());
     process.setStandardOutputFile(QProcess::nullDevice());
     process.setStandardErrorFile(QProcess::nullDevice());
-    qCDebug(lcOffice).noquote() << "starting the preview" << office << process.arguments().join(u' ');
+    qCDebug(lcOffice).noquote() << "starting the preview" << office
+                                << process.arguments().join(u' ');
     qint64 pid = 0;
     if (!process.startDetached(&pid)) {
-        qCWarning(lcOffice).noquote() << "the preview" << office
-                                      << "did not start:" << process.errorString();
+        qCWarning(lcOffice).noquote()
+            << "the preview" << office << "did not start:" << process.errorString();
         QDir(profile.path()).removeRecursively();
         return Error{u"Не удалось запустить LibreOffice для просмотра (%1)."_s.arg(
             describeProcessError(process.error()))};
@@ -283,11 +333,11 @@ Result<QString> LibreOfficeOutput::convert(const QString& path, const QString& o
     if (!work.isValid() || !profile.isValid()) {
         return Error{u"Не удалось создать временную папку, поэтому не удалось %1."_s.arg(goal)};
     }
-    const ProcessOutcome outcome = runBounded(office,
-                                              {profileArgument(profile.path()), u"--headless"_s,
-                                               u"--norestore"_s, u"--convert-to"_s, extension,
-                                               u"--outdir"_s, work.path(), file.absoluteFilePath()},
-                                              m_settings.environment, m_settings.timeLimit);
+    const ProcessOutcome outcome = runBounded(
+        office,
+        {profileArgument(profile.path()), u"--headless"_s, u"--norestore"_s, u"--convert-to"_s,
+         extension, u"--outdir"_s, officeUrl(work.path()), officeUrl(file.absoluteFilePath())},
+        inProfile(m_settings.environment, profile.path()), m_settings.timeLimit);
     if (const QString failure = failureOf(outcome, goal, path, m_settings.timeLimit);
         !failure.isEmpty()) {
         return Error{failure};

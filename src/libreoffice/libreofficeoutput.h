@@ -1,13 +1,14 @@
 #pragma once
 
-#include "office/documentoutput.h"
 #include "libreoffice/privatefolder.h"
 #include "libreoffice/warmoffice.h"
+#include "office/documentoutput.h"
 
 #include <QProcessEnvironment>
 
 #include <chrono>
 #include <memory>
+#include <optional>
 
 namespace kvitor {
 
@@ -34,7 +35,10 @@ public:
 
     // Prints on the default printer, once lpstat has confirmed that there is one: through
     // the warm office where there is one and UNO works, else `soffice --headless -p path`.
-    // Returns after LibreOffice has handed the job to CUPS.
+    // Returns after LibreOffice has handed the job to CUPS. Where `soffice -p` fails
+    // (crashes, ends with an error, hangs) CUPS is asked first: a job of ours that came in
+    // during the call means the office failed after handing it over, and the print counts
+    // as done.
     Status print(const QString& path) override;
     // Starts the warm office in the background, so that the first print finds it ready;
     // returns at once. Nothing happens without a warm office or without LibreOffice.
@@ -61,6 +65,7 @@ public:
 private:
     QString findProgram(const QString& name) const;
     Status checkDefaultPrinter() const;
+    std::optional<qint64> lastJobOfOurs() const;
 
     Settings m_settings;
 };

@@ -2,6 +2,7 @@
 
 #include "common/cancellation.h"
 #include "libreoffice/boundedprocess.h"
+#include "libreoffice/officemessages.h"
 #include "libreoffice/unoclient.h"
 #include "libreoffice/warmupdocuments.h"
 #include "office/logging.h"
@@ -9,19 +10,22 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QLibrary>
-#include <QProcess>
 #include <QRandomGenerator>
 #include <QTemporaryDir>
 #include <QThread>
-#include <QUrl>
 
 #include <condition_variable>
 #include <mutex>
 #include <system_error>
 #include <thread>
 #include <vector>
+
+#ifndef Q_OS_WIN
+#include <unistd.h>
+#endif
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -159,37 +163,35 @@ bool WarmOffice::running() const {
 bool WarmOffice::start(const QString& officePath, const QProcessEnvironment& environment) {
     stop();
     auto profile = std::make_unique<QTemporaryDir>(QDir::temp().filePath(u"kvitor-warm-XXXXXX"_s));
-    if (!profile->isValid()) {
+    // The office's own temporary folders (lu*.tmp) go with its profile.
+    const QString temporary = QDir(profile->path()).filePath(u"tmp"_s);
+    if (!profile->isValid() || !QDir().mkpath(temporary)) {
         return false;
     }
     m_pipe = u"kvitor-warm-%1-%2"_s.arg(QCoreApplication::applicationPid())
                  .arg(QRandomGenerator::global()->generate64(), 0, 16);
-    QProcess process;
-    process.setProgram(officePath);
-    process.setArguments({u"-env:UserInstallation="_s +
-                              QUrl::fromLocalFile(profile->path()).toString(QUrl::FullyEncoded),
-                          u"--headless"_s, u"--invisible"_s, u"--nologo"_s, u"--nodefault"_s,
-                          u"--norestore"_s, u"--nolockcheck"_s,
-                          u"--accept=pipe,name=%1;urp;"_s.arg(m_pipe)});
-    process.setProcessEnvironment(environment);
-    process.setStandardInputFile(QProcess::nullDevice());
-    process.setStandardOutputFile(QProcess::nullDevice());
-    process.setStandardErrorFile(QProcess::nullDevice());
-    // Detached: the office runs in a session of its own, whose group holds the launcher,
-    // oosplash and soffice.bin; ending that group ends the whole office.
-    qCDebug(lcOffice).noquote() << "starting the warm office" << officePath
-                                << process.arguments().join(u' ');
-    qint64 pid = 0;
-    if (!process.startDetached(&pid)) {
-        qCWarning(lcOffice).noquote() << "the warm office" << officePath
-                                      << "did not start:" << process.errorString();
-        return false;
-    }
-    const qint64 group = processGroupOf(pid);
+    const QStringList arguments{u"-env:UserInstallation="_s + officeUrl(profile->path()),
+                                u"--headless"_s,
+                                u"--invisible"_s,
+                                u"--nologo"_s,
+                                u"--nodefault"_s,
+                                u"--norestore"_s,
+                                u"--nolockcheck"_s,
+                                u"--accept=pipe,name=%1;urp;"_s.arg(m_pipe)};
+    QProcessEnvironment officeEnvironment = environment;
+    officeEnvironment.insert(u"TMPDIR"_s, temporary);
+    qCDebug(lcOffice).noquote() << "starting the warm office" << officePath << arguments.join(u' ');
+    // The launcher, oosplash and soffice.bin share one process group; ending that group
+    // ends the whole office.
+    GuardedProcess process = GuardedProcess::start(officePath, arguments, officeEnvironment,
+                                                   {profile->path(), pipeSocket(m_pipe)});
+    const qint64 group = process.group();
     if (group <= 1 || isOwnProcessGroup(group)) {
         // Never kill our own group: should the office share it, let it end by itself.
+        process.release();
         return false;
     }
+    m_process = std::move(process);
     m_group = group;
     m_profile = std::move(profile);
     m_connected = false;
@@ -204,8 +206,20 @@ void WarmOffice::stop() {
     if (m_group > 0) {
         endProcessGroup(m_group, groupEndLimit);
         m_group = 0;
+        m_process.release();
+        // An office ended by a kill leaves its pipe's socket behind.
+        QFile::remove(pipeSocket(m_pipe));
     }
     m_profile.reset();
+}
+
+QString WarmOffice::pipeSocket(const QString& pipe) {
+#ifdef Q_OS_WIN
+    Q_UNUSED(pipe);
+    return {};
+#else
+    return u"/tmp/OSL_PIPE_%1_%2"_s.arg(::getuid()).arg(pipe);
+#endif
 }
 
 void WarmOffice::prewarm(const QString& officePath, const QProcessEnvironment& environment) {
@@ -277,8 +291,8 @@ bool WarmOffice::warmUpSteps(std::unique_lock<std::mutex>& lock, qint64 group,
             break;
         }
         if (!processGroupAlive(group) || std::chrono::steady_clock::now() > deadline) {
-            qCInfo(lcOffice).noquote() << "warm-up: the office did not answer on its pipe:"
-                                       << fromUtf8(error);
+            qCInfo(lcOffice).noquote()
+                << "warm-up: the office did not answer on its pipe:" << fromUtf8(error);
             return false;
         }
         // The lock is free meanwhile: a print may come in and take over.
@@ -302,12 +316,11 @@ bool WarmOffice::warmUpSteps(std::unique_lock<std::mutex>& lock, qint64 group,
         QElapsedTimer timer;
         timer.start();
         std::string error;
-        const std::string url =
-            QUrl::fromLocalFile(document).toString(QUrl::FullyEncoded).toStdString();
+        const std::string url = officeUrl(document).toStdString();
         if (!m_client->open(url, error)) {
-            qCInfo(lcOffice).noquote() << "warm-up: the office did not open"
-                                       << QDir::toNativeSeparators(document) << ":"
-                                       << fromUtf8(error);
+            qCInfo(lcOffice).noquote()
+                << "warm-up: the office did not open" << QDir::toNativeSeparators(document) << ":"
+                << fromUtf8(error);
             m_client->disconnect();
             m_connected = false;
             return false;
@@ -339,8 +352,7 @@ WarmOffice::Attempt WarmOffice::printOnce(const QString& path) {
         }
         std::this_thread::sleep_for(connectPause);
     }
-    const uno::PrintReport report =
-        m_client->print(QUrl::fromLocalFile(path).toString(QUrl::FullyEncoded).toStdString());
+    const uno::PrintReport report = m_client->print(officeUrl(path).toStdString());
     watchdog.stop();
     const QString detail = fromUtf8(report.detail);
     switch (report.kind) {
@@ -366,19 +378,14 @@ QString WarmOffice::messageFor(const Attempt& attempt, const QString& path) cons
     const QString goal = u"напечатать бланк"_s;
     switch (attempt.outcome) {
     case Outcome::TimedOut:
-        return u"LibreOffice не закончил работу за %1 с и был остановлен: не удалось %2. "
-               u"Повторите попытку; если так будет снова, проверьте LibreOffice, "
-               u"открыв документ в нём самом."_s
-                   .arg(std::chrono::duration_cast<std::chrono::seconds>(m_settings.callLimit)
-                            .count())
-                   .arg(goal);
+        return timedOutMessage(m_settings.callLimit, goal);
     case Outcome::Lost:
         return u"LibreOffice завершился аварийно: не удалось %1."_s.arg(goal);
     case Outcome::NotReached:
         return u"Не удалось запустить LibreOffice, поэтому не удалось %1."_s.arg(goal);
     case Outcome::LoadFailed:
-        return u"LibreOffice не справился с файлом %1: не удалось %2.\n%3"_s.arg(
-            QDir::toNativeSeparators(path), goal, attempt.detail);
+        // The office's own text (the print logs it) names its sources, not the cause.
+        return cannotOpenMessage(path, goal);
     case Outcome::PrintFailed:
         return u"Принтер по умолчанию не принял бланк: LibreOffice не смог передать задание "
                u"системе печати. Проверьте принтер в настройках печати системы (CUPS) и "
@@ -432,9 +439,9 @@ std::optional<Status> WarmOffice::print(const QString& officePath,
             continue;
         }
         last = printOnce(path);
-        qCDebug(lcOffice).noquote() << "warm office print of" << QDir::toNativeSeparators(path)
-                                    << "round" << round << "outcome" << int(last.outcome)
-                                    << last.detail;
+        qCDebug(lcOffice).noquote()
+            << "warm office print of" << QDir::toNativeSeparators(path) << "round" << round
+            << "outcome" << int(last.outcome) << last.detail;
         switch (last.outcome) {
         case Outcome::Printed:
             if (!m_connected) {
@@ -459,7 +466,8 @@ std::optional<Status> WarmOffice::print(const QString& officePath,
     }
     if (notReached == 2) {
         // No office ever answered on its pipe: UNO does not work with this LibreOffice.
-        qCInfo(lcOffice) << "no warm office answered on its pipe; printing starts one office a press";
+        qCInfo(lcOffice)
+            << "no warm office answered on its pipe; printing starts one office a press";
         m_usable = false;
         return std::nullopt;
     }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/result.h"
+#include "libreoffice/guardedprocess.h"
 
 #include <QProcessEnvironment>
 #include <QString>
@@ -23,8 +24,10 @@ class OfficeClient;
 
 // One headless LibreOffice kept running for the whole program, so that a print costs a
 // document load rather than an office start. It has a private profile (kept between
-// prints, removed with the office) and accepts UNO connections on a private pipe only;
-// the UNO side lives in the module libkvitor_uno.so.
+// prints, removed with the office, and holding the office's temporary files) and accepts
+// UNO connections on a private pipe only, a socket that only the user can open; the UNO
+// side lives in the module libkvitor_uno.so. It never outlives the program: however the
+// program ends, a guard (GuardedProcess) ends the office and removes its profile and pipe.
 //
 // An office started by prewarm() is warmed up on a thread of its own: the module is
 // loaded, the pipe connected once it answers, and a tiny word document and workbook (in
@@ -84,6 +87,9 @@ public:
     // libkvitor_uno.so beside the running program.
     static QString defaultModule();
 
+    // The socket LibreOffice makes for the pipe of that name.
+    static QString pipeSocket(const QString& pipe);
+
 private:
     enum class Outcome { Printed, NotReached, Lost, TimedOut, LoadFailed, PrintFailed };
     struct Attempt {
@@ -107,6 +113,7 @@ private:
     std::unique_ptr<uno::OfficeClient> m_client;
     std::unique_ptr<QTemporaryDir> m_profile;
     QString m_pipe;
+    GuardedProcess m_process;
     qint64 m_group = 0;
     bool m_connected = false;
 

@@ -20,6 +20,8 @@ struct OfficeEngines::Parts {
     com::ComApartment apartment;
 #endif
     PrivateFolder folder = PrivateFolder::ofUser();
+    // This run's filled copies, told from a running copy's and a crashed one's.
+    RunFolder run{folder};
     // One LibreOffice kept running for the program's prints; ended with the engines.
     std::shared_ptr<WarmOffice> warm = std::make_shared<WarmOffice>();
     LibreOfficeOutput libreOffice{[this] {
@@ -27,13 +29,11 @@ struct OfficeEngines::Parts {
         settings.warm = warm;
         return settings;
     }()};
-    OoxmlEngine builtIn{libreOffice, folder.filledCopies()};
+    OoxmlEngine builtIn{libreOffice, run.path()};
     std::unique_ptr<OfficeEngine> chosen;
 
     Parts() {
         folder.removeStale(QDateTime::currentDateTime());
-        // A folder that cannot be created shows up as the engine's own failure at print time.
-        (void)folder.create();
         auto libreOfficeFound = [this] { return !libreOffice.findLibreOffice().isEmpty(); };
 #ifdef Q_OS_WIN
         chosen = makeWindowsOfficeEngine(builtIn, libreOfficeFound);

@@ -10,8 +10,10 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// zlib's default level, as office applications write their parts.
-constexpr int compressionLevel = 6;
+// The fastest level: a filled copy is read once, by the office that prints it, and lives
+// seconds. On the word template's filled main text (272 KB) it takes half the time of
+// level 6 for a stream of 9.9 KB instead of 6.8 KB.
+constexpr int compressionLevel = 1;
 
 struct CompressorFree {
     void operator()(libdeflate_compressor* compressor) const {
@@ -59,22 +61,7 @@ struct DecompressorFree {
 
 } // namespace
 
-Result<DeflatedPart> deflatePieces(const std::vector<QByteArrayView>& pieces) {
-    // libdeflate takes its input whole: pieces are put together first, unless there is one.
-    QByteArray joined;
-    QByteArrayView input;
-    if (pieces.size() == 1) {
-        input = pieces.front();
-    } else {
-        qsizetype total = 0;
-        for (const QByteArrayView piece : pieces)
-            total += piece.size();
-        joined.reserve(total);
-        for (const QByteArrayView piece : pieces)
-            joined.append(piece);
-        input = joined;
-    }
-
+Result<DeflatedPart> deflatePart(QByteArrayView input) {
     KeptCompressor compressor;
     if (!compressor)
         return Error{u"не хватает памяти для сжатия части"_s};

@@ -3,6 +3,7 @@
 #include "ooxml/namespaces.h"
 
 #include <cmath>
+#include <pugixml.hpp>
 
 namespace kvitor::ooxml {
 

@@ -4,8 +4,14 @@
 
 #include <QString>
 
-#include <pugixml.hpp>
 #include <string>
+
+// pugixml's types, declared only: the library links pugixml privately, and what includes
+// this header does not need its header.
+namespace pugi {
+class xml_document;
+class xml_node;
+} // namespace pugi
 
 // The DrawingML markup of a picture, the same in a word processor's document and in a
 // spreadsheet's drawing part.

@@ -3,6 +3,7 @@
 #include "common/fileerror.h"
 #include "office/logging.h"
 #include "ooxml/package.h"
+#include "ooxml/templatefile.h"
 #include "ooxml/worddocument.h"
 #include "ooxml/workbook.h"
 
@@ -54,19 +55,10 @@ Result<ooxml::Package> readTemplate(const QString& path, const QString& privateD
     };
 
     auto readBytes = [&](const QString& file) -> Result<QByteArray> {
-        QFile in(file);
-        if (!in.exists())
-            return failure(u"файла нет"_s);
-        if (!in.open(QIODevice::ReadOnly))
-            return failure(describeFileFailure(fileFailureAt(file, errno, &in)));
-        if (in.size() > maxTemplateBytes)
-            return failure(u"файл больше %1 МБ"_s.arg(maxTemplateBytes / (1024 * 1024)));
-        QByteArray bytes = in.read(maxTemplateBytes + 1);
-        if (in.error() != QFileDevice::NoError)
-            return failure(describeFileFailure(fileFailureAt(file, errno, &in)));
-        if (bytes.size() > maxTemplateBytes)
-            return failure(u"файл больше %1 МБ"_s.arg(maxTemplateBytes / (1024 * 1024)));
-        return bytes;
+        Result<QByteArray> read = ooxml::readRegularFile(file, maxTemplateBytes);
+        if (!read)
+            return failure(read.error());
+        return read;
     };
 
     Result<QByteArray> bytes = readBytes(path);
@@ -328,18 +320,14 @@ Result<std::unique_ptr<Spreadsheet>> OoxmlEngine::createSpreadsheet() {
 
 std::optional<TemplateRows> OoxmlEngine::readWordTemplateRows(const QString& path,
                                                               const QList<int>& rows) {
-    QFile in(path);
-    if (!in.open(QIODevice::ReadOnly) || in.size() > maxTemplateBytes)
+    const Result<QByteArray> bytes = ooxml::readRegularFile(path, maxTemplateBytes);
+    if (!bytes || !ooxml::looksLikeZip(bytes.value()))
         return std::nullopt;
-    const QByteArray bytes = in.read(maxTemplateBytes);
-    if (!ooxml::looksLikeZip(bytes))
-        return std::nullopt;
-    Result<ooxml::Package> package = ooxml::Package::fromBytes(bytes);
+    Result<ooxml::Package> package = ooxml::Package::fromBytes(bytes.value());
     if (!package)
         return std::nullopt;
-    // Only read: the tree at once, without scanning the text for edits first.
     Result<std::unique_ptr<ooxml::WordDocument>> document =
-        ooxml::WordDocument::load(std::move(package).value(), ooxml::WordDocument::Editing::Tree);
+        ooxml::WordDocument::load(std::move(package).value());
     if (!document)
         return std::nullopt;
     TemplateRows read;

@@ -1,12 +1,17 @@
 #include "ooxml/package.h"
 
+#include "common/fileerror.h"
+#include "office/logging.h"
 #include "ooxml/deflate.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 
 #include <algorithm>
 #include <cstring>
 #include <ctime>
+#include <memory>
 #include <zip.h>
 
 namespace kvitor::ooxml {
@@ -27,8 +32,79 @@ bool compressedPicture(QByteArrayView start) {
            start.startsWith("GIF8");
 }
 
-QString zipErrorText(zip_error_t* error) {
-    return QString::fromUtf8(zip_error_strerror(error));
+// Owners of libzip's objects: each frees its object unless it was handed on (release()).
+struct ArchiveDiscard {
+    void operator()(zip_t* archive) const { zip_discard(archive); }
+};
+using Archive = std::unique_ptr<zip_t, ArchiveDiscard>;
+struct SourceFree {
+    void operator()(zip_source_t* source) const { zip_source_free(source); }
+};
+using Source = std::unique_ptr<zip_source_t, SourceFree>;
+struct FileClose {
+    void operator()(zip_file_t* file) const { zip_fclose(file); }
+};
+using PartFile = std::unique_ptr<zip_file_t, FileClose>;
+
+class ZipError {
+public:
+    ZipError() { zip_error_init(&m_error); }
+    explicit ZipError(int code) { zip_error_init_with_code(&m_error, code); }
+    ~ZipError() { zip_error_fini(&m_error); }
+    ZipError(const ZipError&) = delete;
+    ZipError& operator=(const ZipError&) = delete;
+    zip_error_t* get() { return &m_error; }
+
+private:
+    zip_error_t m_error;
+};
+
+// libzip's failure in our own words, a sentence fragment; libzip's English text goes to
+// the log only. A failure of the system names its cause as file operations do; one of
+// the archive itself says what is wrong with it.
+QString zipCause(zip_error_t* error) {
+    qCWarning(lcOffice).noquote() << "libzip:" << zip_error_strerror(error);
+    if (zip_error_system_type(error) == ZIP_ET_SYS && zip_error_code_system(error) != 0)
+        return describeFileFailure({.systemError = zip_error_code_system(error)});
+    switch (zip_error_code_zip(error)) {
+    case ZIP_ER_MEMORY:
+        return u"не хватает памяти"_s;
+    case ZIP_ER_NOZIP:
+        return u"это не архив ZIP"_s;
+    case ZIP_ER_INCONS:
+        return u"оглавление архива не сходится с его содержимым"_s;
+    case ZIP_ER_EOF:
+        return u"архив обрывается раньше конца"_s;
+    case ZIP_ER_CRC:
+        return u"контрольная сумма не совпадает"_s;
+    case ZIP_ER_COMPRESSED_DATA:
+        return u"сжатые данные повреждены"_s;
+    case ZIP_ER_COMPNOTSUPP:
+    case ZIP_ER_ENCRNOTSUPP:
+    case ZIP_ER_NOPASSWD:
+    case ZIP_ER_WRONGPASSWD:
+        return u"архив сжат или зашифрован способом, который программа не читает"_s;
+    case ZIP_ER_EXISTS:
+        return u"файл с таким именем уже есть"_s;
+    case ZIP_ER_NOENT:
+        return u"файл или папка не найдены"_s;
+    case ZIP_ER_RDONLY:
+        return u"диск доступен только для чтения"_s;
+    case ZIP_ER_WRITE:
+    case ZIP_ER_SEEK:
+    case ZIP_ER_CLOSE:
+    case ZIP_ER_TMPOPEN:
+    case ZIP_ER_RENAME:
+        return u"ошибка записи на диск"_s;
+    case ZIP_ER_READ:
+        return u"ошибка чтения"_s;
+    default:
+        return u"внутренняя ошибка архиватора"_s;
+    }
+}
+
+QString zipCause(zip_t* archive) {
+    return zipCause(zip_get_error(archive));
 }
 
 // A libzip source that hands over a part deflated already, with its CRC-32 and length, so
@@ -101,12 +177,13 @@ private:
     zip_error_t m_error;
 };
 
-// A source for the deflated part; null when libzip cannot make one.
-zip_source_t* deflatedSource(zip_t* archive, DeflatedPart part) {
-    auto* reader = new DeflatedReader(std::move(part));
-    zip_source_t* source = zip_source_function(archive, &DeflatedReader::callback, reader);
-    if (!source)
-        delete reader;
+// A source for the deflated part; null when libzip cannot make one. The source owns the
+// reader: libzip's free command deletes it.
+Source deflatedSource(zip_t* archive, DeflatedPart part) {
+    auto reader = std::make_unique<DeflatedReader>(std::move(part));
+    Source source(zip_source_function(archive, &DeflatedReader::callback, reader.get()));
+    if (source)
+        (void)reader.release();
     return source;
 }
 
@@ -119,10 +196,9 @@ Result<QByteArray> readPart(zip_t* archive, qint64 archiveBytes, zip_uint64_t in
         (stat.valid & ZIP_STAT_COMP_METHOD) && stat.comp_method == ZIP_CM_DEFLATE &&
         (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method == ZIP_EM_NONE &&
         (stat.valid & ZIP_STAT_COMP_SIZE) && (stat.valid & ZIP_STAT_CRC);
-    zip_file_t* file = zip_fopen_index(archive, index, deflated ? ZIP_FL_COMPRESSED : 0);
+    PartFile file(zip_fopen_index(archive, index, deflated ? ZIP_FL_COMPRESSED : 0));
     if (!file)
-        return Error{u"не открывается часть «%1» (%2)"_s.arg(
-            name, QString::fromUtf8(zip_strerror(archive)))};
+        return Error{u"не открывается часть «%1» (%2)"_s.arg(name, zipCause(archive))};
     // The declared sizes are not trusted: read at most one byte more than declared (a
     // deflated stream: than the archive holds), to see a lie; a deflated stream is inflated
     // into exactly the size declared.
@@ -133,8 +209,8 @@ Result<QByteArray> readPart(zip_t* archive, qint64 archiveBytes, zip_uint64_t in
     qint64 got = 0;
     bool failed = false;
     while (got < bytes.size()) {
-        const zip_int64_t n =
-            zip_fread(file, bytes.data() + got, static_cast<zip_uint64_t>(bytes.size() - got));
+        const zip_int64_t n = zip_fread(file.get(), bytes.data() + got,
+                                        static_cast<zip_uint64_t>(bytes.size() - got));
         if (n < 0) {
             failed = true;
             break;
@@ -143,7 +219,7 @@ Result<QByteArray> readPart(zip_t* archive, qint64 archiveBytes, zip_uint64_t in
             break;
         got += n;
     }
-    zip_fclose(file);
+    file.reset();
     const Error broken{u"часть «%1» не распаковывается"_s.arg(name)};
     if (failed || got != wanted)
         return broken;
@@ -170,54 +246,39 @@ Result<Package> Package::fromBytes(const QByteArray& bytes, const PackageLimits&
     if (bytes.size() > limits.maxArchiveBytes)
         return Error{u"файл больше %1 МБ"_s.arg(limits.maxArchiveBytes / (1024 * 1024))};
 
-    zip_error_t error;
-    zip_error_init(&error);
-    zip_source_t* source = zip_source_buffer_create(
-        bytes.constData(), static_cast<zip_uint64_t>(bytes.size()), 0, &error);
-    if (!source) {
-        const QString text = zipErrorText(&error);
-        zip_error_fini(&error);
-        return Error{text};
-    }
-    zip_t* archive = zip_open_from_source(source, ZIP_RDONLY | ZIP_CHECKCONS, &error);
-    if (!archive) {
-        zip_source_free(source);
-        const QString text = zipErrorText(&error);
-        zip_error_fini(&error);
-        return Error{u"архив ZIP повреждён (%1)"_s.arg(text)};
-    }
-    zip_error_fini(&error);
+    ZipError error;
+    Source source(zip_source_buffer_create(
+        bytes.constData(), static_cast<zip_uint64_t>(bytes.size()), 0, error.get()));
+    if (!source)
+        return Error{zipCause(error.get())};
+    const Archive archive(
+        zip_open_from_source(source.get(), ZIP_RDONLY | ZIP_CHECKCONS, error.get()));
+    if (!archive)
+        return Error{u"архив ZIP повреждён (%1)"_s.arg(zipCause(error.get()))};
+    (void)source.release(); // the archive owns it now
 
     Package package;
-    const zip_int64_t count = zip_get_num_entries(archive, 0);
-    if (count < 0 || count > limits.maxParts) {
-        zip_discard(archive);
+    const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
+    if (count < 0 || count > limits.maxParts)
         return Error{u"в архиве слишком много частей"_s};
-    }
     qint64 total = 0;
     package.m_parts.reserve(static_cast<size_t>(count));
     for (zip_int64_t i = 0; i < count; ++i) {
         const auto index = static_cast<zip_uint64_t>(i);
         zip_stat_t stat;
         zip_stat_init(&stat);
-        if (zip_stat_index(archive, index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME)) {
-            zip_discard(archive);
+        if (zip_stat_index(archive.get(), index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME))
             return Error{u"не читается оглавление архива"_s};
-        }
         std::string name = stat.name;
         if (name.empty() || name.back() == '/')
             continue;
         const qint64 declared = (stat.valid & ZIP_STAT_SIZE) ? static_cast<qint64>(stat.size) : 0;
-        if (declared > limits.maxPartBytes || total + declared > limits.maxTotalBytes) {
-            zip_discard(archive);
+        if (declared > limits.maxPartBytes || total + declared > limits.maxTotalBytes)
             return Error{u"часть «%1» слишком велика"_s.arg(QString::fromStdString(name))};
-        }
-        Result<QByteArray> content =
-            readPart(archive, bytes.size(), index, stat, declared, QString::fromStdString(name));
-        if (!content.ok()) {
-            zip_discard(archive);
+        Result<QByteArray> content = readPart(archive.get(), bytes.size(), index, stat, declared,
+                                              QString::fromStdString(name));
+        if (!content.ok())
             return Error{content.error()};
-        }
         const qint64 got = content->size();
         total += got;
         // Parts compressed any other way are compressed anew, as office applications
@@ -228,7 +289,6 @@ Result<Package> Package::fromBytes(const QByteArray& bytes, const PackageLimits&
         package.m_parts.emplace_back(std::move(name), std::move(content).value());
         package.m_storedIndex.push_back(copyable ? i : -1);
     }
-    zip_discard(archive);
     package.m_archive = bytes;
     return package;
 }
@@ -274,101 +334,76 @@ void Package::removePart(const std::string& name) {
     }
 }
 
-Status Package::writeTo(const QString& path, const Pieces* replaced) const {
+Status Package::writeTo(const QString& path) const {
+    const QString shown = QDir::toNativeSeparators(path);
+    auto failed = [&](const QString& verb, const QString& cause) {
+        qCWarning(lcOffice).noquote() << "package" << shown << "not written:" << cause;
+        return Error{u"Не удалось %1 файл «%2»: %3."_s.arg(verb, shown, cause)};
+    };
     QFile::remove(path);
+    // The archive read stays open until the new one is written, as the parts copied from
+    // it are read on closing: it is declared first, to be discarded last.
+    Archive original;
+    if (std::any_of(m_storedIndex.begin(), m_storedIndex.end(), [](qint64 i) { return i >= 0; })) {
+        ZipError error;
+        Source source(zip_source_buffer_create(
+            m_archive.constData(), static_cast<zip_uint64_t>(m_archive.size()), 0, error.get()));
+        if (source)
+            original.reset(zip_open_from_source(source.get(), ZIP_RDONLY, error.get()));
+        if (!original)
+            return failed(u"записать"_s, zipCause(error.get()));
+        (void)source.release(); // the archive owns it now
+    }
     int code = 0;
     const QByteArray nativePath = QFile::encodeName(path);
-    zip_t* archive = zip_open(nativePath.constData(), ZIP_CREATE | ZIP_TRUNCATE, &code);
+    Archive archive(zip_open(nativePath.constData(), ZIP_CREATE | ZIP_TRUNCATE, &code));
     if (!archive) {
-        zip_error_t error;
-        zip_error_init_with_code(&error, code);
-        const QString text = zipErrorText(&error);
-        zip_error_fini(&error);
-        return Error{u"Не удалось создать файл «%1»: %2."_s.arg(path, text)};
+        ZipError error(code);
+        const QString cause = zipCause(error.get());
+        // libzip tells a folder in the file's place only as an unsupported operation.
+        return failed(u"создать"_s,
+                      QFileInfo(path).isDir() ? describeFileFailure({.isDirectory = true}) : cause);
     }
-    // The archive read stays open until the new one is written: its parts are copied
-    // from it on closing.
-    zip_t* original = nullptr;
-    auto discardAll = [&] {
-        zip_discard(archive);
-        if (original)
-            zip_discard(original);
-    };
-    if (std::any_of(m_storedIndex.begin(), m_storedIndex.end(), [](qint64 i) { return i >= 0; })) {
-        zip_error_t error;
-        zip_error_init(&error);
-        zip_source_t* source = zip_source_buffer_create(
-            m_archive.constData(), static_cast<zip_uint64_t>(m_archive.size()), 0, &error);
-        original = source ? zip_open_from_source(source, ZIP_RDONLY, &error) : nullptr;
-        if (!original) {
-            if (source)
-                zip_source_free(source);
-            const QString text = zipErrorText(&error);
-            zip_error_fini(&error);
-            discardAll();
-            return Error{u"Не удалось записать файл «%1»: %2."_s.arg(path, text)};
-        }
-        zip_error_fini(&error);
-    }
-    // Parts written anew and stored uncompressed: libzip reads them on closing.
-    std::vector<QByteArray> storedAnew;
-    storedAnew.reserve(m_parts.size());
     for (size_t i = 0; i < m_parts.size(); ++i) {
         const auto& [name, bytes] = m_parts[i];
-        const bool inPieces = replaced && replaced->part == name;
-        const qint64 stored = inPieces ? -1 : m_storedIndex[i];
-        zip_source_t* source = nullptr;
+        const qint64 stored = m_storedIndex[i];
+        Source source;
         bool store = false;
         if (stored >= 0) {
             // start 0 and length -1: the whole part, copied without inflating it.
-            source = zip_source_zip(archive, original, static_cast<zip_uint64_t>(stored), 0, 0, -1);
+            source.reset(zip_source_zip(archive.get(), original.get(),
+                                        static_cast<zip_uint64_t>(stored), 0, 0, -1));
         } else {
-            const std::vector<QByteArrayView> pieces =
-                inPieces ? replaced->pieces : std::vector<QByteArrayView>{bytes};
-            qsizetype size = 0;
-            for (const QByteArrayView piece : pieces)
-                size += piece.size();
             // A short part or a picture is stored uncompressed.
-            store = size < smallestDeflated || compressedPicture(pieces.front());
+            store = bytes.size() < smallestDeflated || compressedPicture(bytes);
             if (store) {
-                // A whole part is shared, not copied; pieces are put together.
-                QByteArray& held = storedAnew.emplace_back(inPieces ? QByteArray() : bytes);
-                if (inPieces) {
-                    for (const QByteArrayView piece : pieces)
-                        held.append(piece);
-                }
-                source = zip_source_buffer(archive, held.constData(),
-                                           static_cast<zip_uint64_t>(held.size()), 0);
+                source.reset(zip_source_buffer(archive.get(), bytes.constData(),
+                                               static_cast<zip_uint64_t>(bytes.size()), 0));
             } else {
-                Result<DeflatedPart> deflated = deflatePieces(pieces);
-                if (!deflated.ok()) {
-                    discardAll();
-                    return Error{
-                        u"Не удалось записать файл «%1»: %2."_s.arg(path, deflated.error())};
-                }
-                source = deflatedSource(archive, std::move(deflated).value());
+                Result<DeflatedPart> deflated = deflatePart(bytes);
+                if (!deflated.ok())
+                    return failed(u"записать"_s, deflated.error());
+                source = deflatedSource(archive.get(), std::move(deflated).value());
             }
         }
+        if (!source)
+            return failed(u"записать"_s, zipCause(archive.get()));
         const zip_int64_t added =
-            source ? zip_file_add(archive, name.c_str(), source, ZIP_FL_ENC_UTF_8) : -1;
-        if (added < 0 ||
-            (store && zip_set_file_compression(archive, static_cast<zip_uint64_t>(added),
-                                               ZIP_CM_STORE, 0) != 0)) {
-            if (source && added < 0)
-                zip_source_free(source);
-            const QString text = QString::fromUtf8(zip_strerror(archive));
-            discardAll();
-            return Error{u"Не удалось записать файл «%1»: %2."_s.arg(path, text)};
-        }
+            zip_file_add(archive.get(), name.c_str(), source.get(), ZIP_FL_ENC_UTF_8);
+        if (added < 0)
+            return failed(u"записать"_s, zipCause(archive.get()));
+        (void)source.release(); // the archive owns it now
+        if (store && zip_set_file_compression(archive.get(), static_cast<zip_uint64_t>(added),
+                                              ZIP_CM_STORE, 0) != 0)
+            return failed(u"записать"_s, zipCause(archive.get()));
     }
-    if (zip_close(archive) != 0) {
-        const QString text = QString::fromUtf8(zip_strerror(archive));
-        discardAll();
+    if (zip_close(archive.get()) != 0) {
+        const Error error = failed(u"записать"_s, zipCause(archive.get()));
+        archive.reset();
         QFile::remove(path);
-        return Error{u"Не удалось записать файл «%1»: %2."_s.arg(path, text)};
+        return error;
     }
-    if (original)
-        zip_discard(original);
+    (void)archive.release(); // closed and freed by zip_close()
     return {};
 }
 

@@ -3,7 +3,6 @@
 #include "common/result.h"
 
 #include <QByteArray>
-#include <QByteArrayView>
 #include <QString>
 
 #include <string>
@@ -48,19 +47,11 @@ public:
     // neither replaced nor added since, and is stored there deflated or uncompressed.
     bool copiedAsStored(const std::string& name) const;
 
-    // A part's new content in pieces, in order, written without putting them together
-    // first; the bytes they view stay valid while it is used.
-    struct Pieces {
-        std::string part;
-        std::vector<QByteArrayView> pieces;
-    };
-
     // Writes the package as a new ZIP file at `path`, replacing any file there: the parts
     // copied as stored, the others compressed anew, but pictures compressed already
-    // (PNG, JPEG, GIF), which are stored uncompressed. `replaced`, when given, is written
-    // as the content of its part, which the package holds, in place of the bytes held. On
-    // failure, a sentence, no file is left at `path`.
-    Status writeTo(const QString& path, const Pieces* replaced = nullptr) const;
+    // (PNG, JPEG, GIF), which are stored uncompressed. On failure, a sentence, no file is
+    // left at `path`.
+    Status writeTo(const QString& path) const;
 
 private:
     std::vector<std::pair<std::string, QByteArray>> m_parts;

@@ -5,6 +5,7 @@
 
 #include <QString>
 
+#include <pugixml.hpp>
 #include <vector>
 
 namespace kvitor::ooxml {

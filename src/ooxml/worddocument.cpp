@@ -11,7 +11,11 @@
 
 #include <algorithm>
 #include <cstring>
+#include <map>
+#include <optional>
+#include <pugixml.hpp>
 #include <sstream>
+#include <vector>
 
 namespace kvitor::ooxml {
 
@@ -21,22 +25,10 @@ namespace {
 
 const std::string mainPart = "word/document.xml";
 
-bool hasLocalName(const pugi::xml_node& node, std::string_view local) {
-    const std::string_view name(node.name());
+bool hasLocalName(const char* qualified, std::string_view local) {
+    const std::string_view name(qualified);
     const size_t colon = name.find(':');
     return (colon == std::string_view::npos ? name : name.substr(colon + 1)) == local;
-}
-
-// The largest id of a drawing object in the document, so that a new one is unique.
-unsigned maxDrawingId(const pugi::xml_node& root) {
-    unsigned largest = 0;
-    // find_node walks the tree faster than nextInside(); nothing matches, so it sees every node.
-    (void)root.find_node([&](const pugi::xml_node& node) {
-        if (hasLocalName(node, "docPr"))
-            largest = std::max(largest, node.attribute("id").as_uint());
-        return false;
-    });
-    return largest;
 }
 
 // <w:drawing> holding the picture inline: wp:inline, a:graphic, pic:pic.
@@ -67,182 +59,210 @@ void appendInlineDrawing(pugi::xml_node run, const std::string& w, const std::st
         pictureNamespace;
 }
 
-// Appends the visible text under `node`: runs' text, line breaks as character 11, tabs.
-void appendText(const pugi::xml_node& node, const std::string& prefix, QString& out) {
-    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
-        if (child.type() != pugi::node_element)
-            continue;
-        const std::string_view name(child.name());
-        if (name == prefix + "t")
-            out.append(QString::fromUtf8(child.text().get()));
-        else if (name == prefix + "br" || name == prefix + "cr")
-            out.append(QChar(11));
-        else if (name == prefix + "tab" && node.name() == prefix + "r")
-            out.append(u'\t');
-        else if (name != prefix + "pPr" && name != prefix + "rPr")
-            appendText(child, prefix, out);
-    }
-}
+// The names of the WordprocessingML elements and attributes the document uses, qualified
+// with the prefix its root binds to the namespace; made once, not at every write.
+struct WordNames {
+    explicit WordNames(std::string qualifier)
+        : prefix(std::move(qualifier)) {}
+    std::string named(const char* local) const { return prefix + local; }
 
-// The tables of a main text read into a tree, and the prefix of its names.
-Status readTables(const pugi::xml_document& xml, std::string& prefix,
-                  std::vector<pugi::xml_node>& tables) {
-    const pugi::xml_node root = xml.document_element();
-    const Names w(root, wordNamespace);
-    prefix = w("");
-    const pugi::xml_node body = root.child(w("body").c_str());
-    if (!body)
-        return Error{u"в основном тексте нет тела документа (w:body)"_s};
-    tables = findOutermost(body, w("tbl"), {w("txbxContent"), "mc:Fallback"});
-    return {};
+    std::string prefix;
+    std::string body = named("body");
+    std::string tbl = named("tbl");
+    std::string tr = named("tr");
+    std::string tc = named("tc");
+    std::string tcPr = named("tcPr");
+    std::string vMerge = named("vMerge");
+    std::string val = named("val");
+    std::string p = named("p");
+    std::string pPr = named("pPr");
+    std::string r = named("r");
+    std::string rPr = named("rPr");
+    std::string t = named("t");
+    std::string br = named("br");
+    std::string cr = named("cr");
+    std::string tab = named("tab");
+    std::string txbxContent = named("txbxContent");
+    std::string bookmarkStart = named("bookmarkStart");
+    std::string name = named("name");
+    std::string sectPr = named("sectPr");
+    std::string tblPr = named("tblPr");
+    std::string trPr = named("trPr");
+};
+
+// What a picture needs from the whole text, found in one walk: the starts of the bookmarks
+// in document order and the largest drawing id, so that a new one is unique.
+struct Marks {
+    std::vector<pugi::xml_node> bookmarks;
+    unsigned largestDrawingId = 0;
+};
+
+Marks findMarks(const pugi::xml_node& root, const WordNames& w) {
+    Marks marks;
+    forEachElement(root, [&](const pugi::xml_node& node) {
+        const char* name = node.name();
+        if (w.bookmarkStart == name) {
+            marks.bookmarks.push_back(node);
+            return Walk::Skip;
+        }
+        if (hasLocalName(name, "docPr")) {
+            marks.largestDrawingId =
+                std::max(marks.largestDrawingId, node.attribute("id").as_uint());
+            return Walk::Skip;
+        }
+        // Properties and text hold neither.
+        const bool plain = w.rPr == name || w.pPr == name || w.t == name || w.tcPr == name ||
+                           w.tblPr == name || w.trPr == name || w.sectPr == name;
+        return plain ? Walk::Skip : Walk::Descend;
+    });
+    return marks;
 }
 
 } // namespace
 
-Result<std::unique_ptr<WordDocument>> WordDocument::load(Package package, Editing editing) {
+struct WordDocument::Tree {
+    pugi::xml_document xml;
+    WordNames names{std::string()};
+    std::vector<pugi::xml_node> tables;
+    // Every table's rows and their cells, found once a cell of the table is asked for.
+    mutable std::map<size_t, std::vector<std::vector<pugi::xml_node>>> cells;
+    // Found at the first picture and again at a picture after a write, which may have
+    // removed bookmarks.
+    std::optional<Marks> marks;
+    // The largest drawing id in the document, once a picture has needed it.
+    std::optional<unsigned> lastDrawingId;
+    bool changed = false;
+
+    const std::vector<std::vector<pugi::xml_node>>& rowsOf(size_t tableIndex) const;
+    Result<pugi::xml_node> cell(int table, int row, int column) const;
+    void appendText(const pugi::xml_node& node, QString& out) const;
+    QString textOf(const pugi::xml_node& tc) const;
+};
+
+WordDocument::WordDocument(Package package, std::unique_ptr<Tree> tree)
+    : m_package(std::move(package))
+    , m_tree(std::move(tree)) {}
+
+WordDocument::~WordDocument() = default;
+
+Result<std::unique_ptr<WordDocument>> WordDocument::load(Package package) {
     const QByteArray* main = package.part(mainPart);
     if (!main)
         return Error{u"в нём нет основного текста (word/document.xml)"_s};
-    std::unique_ptr<WordDocument> document(new WordDocument);
-    if (editing == Editing::InPlace) {
-        document->m_bytes = WordBytes::index(*main);
-        if (document->m_bytes) {
-            document->m_prefix = document->m_bytes->prefix();
-            document->m_package = std::move(package);
-            return document;
-        }
-    }
-    if (Status parsed = parseXml(document->m_xml, *main, QString::fromStdString(mainPart)); !parsed)
+    auto tree = std::make_unique<Tree>();
+    if (Status parsed = parseXml(tree->xml, *main, QString::fromStdString(mainPart)); !parsed)
         return Error{parsed.error()};
-    if (Status read = readTables(document->m_xml, document->m_prefix, document->m_tables); !read)
-        return Error{read.error()};
-    document->m_package = std::move(package);
-    return document;
+    const pugi::xml_node root = tree->xml.document_element();
+    tree->names = WordNames(Names(root, wordNamespace)(""));
+    const WordNames& w = tree->names;
+    const pugi::xml_node body = root.child(w.body.c_str());
+    if (!body)
+        return Error{u"в основном тексте (word/document.xml) нет тела документа (w:body)"_s};
+    tree->tables = findOutermost(body, w.tbl, {w.txbxContent, "mc:Fallback"});
+    return std::unique_ptr<WordDocument>(new WordDocument(std::move(package), std::move(tree)));
 }
 
-Status WordDocument::readTree() {
-    if (!m_bytes)
-        return {};
-    // Should the spliced text not read, the document stays edited in place as it was.
-    if (Status parsed = parseXml(m_xml, m_bytes->text(), QString::fromStdString(mainPart)); !parsed)
-        return parsed;
-    if (Status read = readTables(m_xml, m_prefix, m_tables); !read)
-        return read;
-    m_changed = m_changed || m_bytes->changed();
-    m_bytes.reset();
-    m_cells.clear();
-    return {};
-}
-
-const std::vector<std::vector<pugi::xml_node>>& WordDocument::rowsOf(size_t tableIndex) const {
-    auto found = m_cells.find(tableIndex);
-    if (found != m_cells.end())
+const std::vector<std::vector<pugi::xml_node>>&
+WordDocument::Tree::rowsOf(size_t tableIndex) const {
+    auto found = cells.find(tableIndex);
+    if (found != cells.end())
         return found->second;
     std::vector<std::vector<pugi::xml_node>> rows;
-    for (const pugi::xml_node& row :
-         findOutermost(m_tables[tableIndex], m_prefix + "tr", {m_prefix + "tbl"}))
-        rows.push_back(findOutermost(row, m_prefix + "tc", {m_prefix + "tbl"}));
-    return m_cells.emplace(tableIndex, std::move(rows)).first->second;
+    for (const pugi::xml_node& row : findOutermost(tables[tableIndex], names.tr, {names.tbl}))
+        rows.push_back(findOutermost(row, names.tc, {names.tbl}));
+    return cells.emplace(tableIndex, std::move(rows)).first->second;
 }
 
-Result<pugi::xml_node> WordDocument::cell(int table, int row, int column) const {
+Result<pugi::xml_node> WordDocument::Tree::cell(int table, int row, int column) const {
     auto missing = [&] { return Error{noSuchCellMessage(table, row, column)}; };
-    if (table < 1 || static_cast<size_t>(table) > m_tables.size() || row < 1 || column < 1)
+    if (table < 1 || static_cast<size_t>(table) > tables.size() || row < 1 || column < 1)
         return missing();
     const auto& rows = rowsOf(static_cast<size_t>(table - 1));
     if (static_cast<size_t>(row) > rows.size())
         return missing();
-    const auto& cells = rows[static_cast<size_t>(row - 1)];
-    if (static_cast<size_t>(column) > cells.size())
+    const auto& cellsOfRow = rows[static_cast<size_t>(row - 1)];
+    if (static_cast<size_t>(column) > cellsOfRow.size())
         return missing();
-    const pugi::xml_node tc = cells[static_cast<size_t>(column - 1)];
-    const pugi::xml_node vMerge =
-        tc.child((m_prefix + "tcPr").c_str()).child((m_prefix + "vMerge").c_str());
-    if (vMerge) {
-        const char* value = vMerge.attribute((m_prefix + "val").c_str()).value();
-        if (std::string_view(value) != "restart")
-            return missing();
-    }
+    const pugi::xml_node tc = cellsOfRow[static_cast<size_t>(column - 1)];
+    const pugi::xml_node vMerge = tc.child(names.tcPr.c_str()).child(names.vMerge.c_str());
+    if (vMerge && std::string_view(vMerge.attribute(names.val.c_str()).value()) != "restart")
+        return missing();
     return tc;
 }
 
 Status WordDocument::setCellText(int table, int row, int column, const QString& text) {
-    if (m_bytes) {
-        switch (m_bytes->writeCell(table, row, column, cellParagraphs(text))) {
-        case WordBytes::Outcome::Done:
-            return {};
-        case WordBytes::Outcome::Missing:
-            return Error{noSuchCellMessage(table, row, column)};
-        case WordBytes::Outcome::NeedsTree:
-            if (Status read = readTree(); !read)
-                return Error{u"Шаблон повреждён: %1."_s.arg(read.error())};
-            break;
-        }
-    }
-    return setCellTextInTree(table, row, column, text);
-}
-
-Status WordDocument::setCellTextInTree(int table, int row, int column, const QString& text) {
-    Result<pugi::xml_node> found = cell(table, row, column);
+    Result<pugi::xml_node> found = m_tree->cell(table, row, column);
     if (!found)
         return Error{found.error()};
     pugi::xml_node tc = found.value();
-    const std::string p = m_prefix + "p";
-    const std::string pPrName = m_prefix + "pPr";
-    const std::string rPrName = m_prefix + "rPr";
+    const WordNames& w = m_tree->names;
 
-    // The new content is built after the old one, copying its formatting, and the old
-    // content goes afterwards.
+    // The new content is built after the old one, with its formatting, and the old content
+    // goes afterwards. The first new paragraph and run take the old properties themselves,
+    // moved out of the old content; the others copy them.
     pugi::xml_node pPr;
     pugi::xml_node rPr;
-    if (const pugi::xml_node firstParagraph = findFirst(tc, p)) {
-        pPr = firstParagraph.child(pPrName.c_str());
-        if (const pugi::xml_node firstRun = findFirst(firstParagraph, m_prefix + "r"))
-            rPr = firstRun.child(rPrName.c_str());
-        else if (pPr)
-            rPr = pPr.child(
-                rPrName.c_str()); // text typed into an empty paragraph takes its mark's formatting
+    bool rPrOfMark = false;
+    if (const pugi::xml_node firstParagraph = findFirst(tc, w.p, w.tcPr)) {
+        pPr = firstParagraph.child(w.pPr.c_str());
+        if (const pugi::xml_node firstRun = findFirst(firstParagraph, w.r, w.pPr)) {
+            rPr = firstRun.child(w.rPr.c_str());
+        } else if (pPr) {
+            // Text typed into an empty paragraph takes its mark's formatting.
+            rPr = pPr.child(w.rPr.c_str());
+            rPrOfMark = true;
+        }
     }
-    const std::string tcPrName = m_prefix + "tcPr";
-    std::vector<pugi::xml_node> old;
-    for (pugi::xml_node child = tc.first_child(); child; child = child.next_sibling()) {
-        if (tcPrName != child.name())
-            old.push_back(child);
-    }
-
-    const std::string r = m_prefix + "r";
-    const std::string t = m_prefix + "t";
-    const std::string br = m_prefix + "br";
-    const std::string tab = m_prefix + "tab";
+    bool pPrMoved = false;
+    bool rPrMoved = false;
+    pugi::xml_node firstNew;
     for (const CellParagraph& content : cellParagraphs(text)) {
-        pugi::xml_node paragraph = tc.append_child(p.c_str());
-        if (pPr)
-            paragraph.append_copy(pPr);
+        pugi::xml_node paragraph = tc.append_child(w.p.c_str());
+        if (!firstNew)
+            firstNew = paragraph;
+        if (pPr) {
+            if (pPrMoved)
+                paragraph.append_copy(pPr);
+            else
+                pPr = paragraph.append_move(pPr);
+            pPrMoved = true;
+        }
         if (!content.hasRun)
             continue;
-        pugi::xml_node run = paragraph.append_child(r.c_str());
-        if (rPr)
-            run.append_copy(rPr);
+        pugi::xml_node run = paragraph.append_child(w.r.c_str());
+        if (rPr) {
+            if (rPrMoved || rPrOfMark)
+                run.append_copy(rPr);
+            else
+                rPr = run.append_move(rPr);
+            rPrMoved = true;
+        }
         for (const CellParagraph::Item& item : content.items) {
             switch (item.piece) {
             case CellParagraph::Piece::Text: {
-                pugi::xml_node textNode = run.append_child(t.c_str());
+                pugi::xml_node textNode = run.append_child(w.t.c_str());
                 textNode.append_attribute("xml:space") = "preserve";
-                textNode.text().set(item.text.constData());
+                textNode.append_child(pugi::node_pcdata).set_value(item.text.constData());
                 break;
             }
             case CellParagraph::Piece::Break:
-                run.append_child(br.c_str());
+                run.append_child(w.br.c_str());
                 break;
             case CellParagraph::Piece::Tab:
-                run.append_child(tab.c_str());
+                run.append_child(w.tab.c_str());
                 break;
             }
         }
     }
-    for (const pugi::xml_node& child : old)
-        tc.remove_child(child);
-    m_changed = true;
+    // The old content: everything before the new but the cell's properties.
+    for (pugi::xml_node child = tc.first_child(); child != firstNew;) {
+        const pugi::xml_node next = child.next_sibling();
+        if (w.tcPr != child.name())
+            tc.remove_child(child);
+        child = next;
+    }
+    m_tree->changed = true;
+    m_tree->marks.reset();
     return {};
 }
 
@@ -259,108 +279,107 @@ Result<std::string> WordDocument::addPicturePart(const Picture& picture) {
 
 Result<PictureOutcome> WordDocument::insertPicture(const QString& bookmark,
                                                    const Picture& picture) {
-    if (m_bytes) {
-        const WordBytes::Placement placed = m_bytes->placePicture(bookmark);
-        if (placed.outcome == WordBytes::Outcome::Missing)
-            return PictureOutcome::NoSuchMark;
-        std::optional<unsigned> largest = m_lastDrawingId;
-        if (placed.outcome == WordBytes::Outcome::Done && !largest)
-            largest = m_bytes->largestDrawingId();
-        if (placed.outcome == WordBytes::Outcome::Done && largest) {
-            Result<std::string> relId = addPicturePart(picture);
-            if (!relId)
-                return Error{relId.error()};
-            m_lastDrawingId = *largest + 1;
-            pugi::xml_document scratch;
-            pugi::xml_node run = scratch.append_child((m_prefix + "r").c_str());
-            appendInlineDrawing(run, m_prefix, relId.value(), *m_lastDrawingId, bookmark, picture);
-            m_bytes->insert(placed.offset, serializeNode(run));
-            return PictureOutcome::Inserted;
+    const WordNames& w = m_tree->names;
+    if (!m_tree->marks)
+        m_tree->marks = findMarks(m_tree->xml.document_element(), w);
+    pugi::xml_node start;
+    for (const pugi::xml_node& mark : m_tree->marks->bookmarks) {
+        if (QString::fromUtf8(mark.attribute(w.name.c_str()).value())
+                .compare(bookmark, Qt::CaseInsensitive) == 0) {
+            start = mark;
+            break;
         }
-        if (Status read = readTree(); !read)
-            return Error{read.error()};
     }
-    return insertPictureInTree(bookmark, picture);
-}
-
-Result<PictureOutcome> WordDocument::insertPictureInTree(const QString& bookmark,
-                                                         const Picture& picture) {
-    const pugi::xml_node body = m_xml.document_element().child((m_prefix + "body").c_str());
-    const std::string startName = m_prefix + "bookmarkStart";
-    const std::string nameAttribute = m_prefix + "name";
-    const pugi::xml_node start = body.find_node([&](const pugi::xml_node& node) {
-        return std::strcmp(node.name(), startName.c_str()) == 0 &&
-               QString::fromUtf8(node.attribute(nameAttribute.c_str()).value())
-                       .compare(bookmark, Qt::CaseInsensitive) == 0;
-    });
     if (!start)
         return PictureOutcome::NoSuchMark;
 
     // The run goes right after the bookmark's start in its paragraph, or first in the
     // paragraph that follows a bookmark set between paragraphs.
-    const std::string p = m_prefix + "p";
     pugi::xml_node paragraph;
     pugi::xml_node after;
-    if (p == start.parent().name()) {
+    if (w.p == start.parent().name()) {
         paragraph = start.parent();
         after = start;
     } else {
         for (pugi::xml_node next = start.next_sibling(); next && !paragraph;
              next = next.next_sibling())
-            paragraph = p == next.name() ? next : findFirst(next, p);
+            paragraph = w.p == next.name() ? next : findFirst(next, w.p, w.tcPr);
         if (!paragraph)
             return PictureOutcome::NoSuchMark;
-        after = paragraph.child((m_prefix + "pPr").c_str());
+        after = paragraph.child(w.pPr.c_str());
     }
 
     Result<std::string> relId = addPicturePart(picture);
     if (!relId)
         return Error{relId.error()};
-    pugi::xml_node run = after ? paragraph.insert_child_after((m_prefix + "r").c_str(), after)
-                               : paragraph.prepend_child((m_prefix + "r").c_str());
-    if (!m_lastDrawingId)
-        m_lastDrawingId = maxDrawingId(m_xml.document_element());
-    appendInlineDrawing(run, m_prefix, relId.value(), ++*m_lastDrawingId, bookmark, picture);
-    m_changed = true;
+    pugi::xml_node run = after ? paragraph.insert_child_after(w.r.c_str(), after)
+                               : paragraph.prepend_child(w.r.c_str());
+    if (!m_tree->lastDrawingId)
+        m_tree->lastDrawingId = m_tree->marks->largestDrawingId;
+    appendInlineDrawing(run, w.prefix, relId.value(), ++*m_tree->lastDrawingId, bookmark, picture);
+    m_tree->changed = true;
     return PictureOutcome::Inserted;
 }
 
-Result<QString> WordDocument::cellText(int table, int row, int column) {
-    if (Status read = readTree(); !read)
-        return Error{u"Шаблон повреждён: %1."_s.arg(read.error())};
-    Result<pugi::xml_node> found = cell(table, row, column);
-    if (!found)
-        return Error{found.error()};
+// Appends the visible text under `node`: runs' text, line breaks as character 11, tabs.
+void WordDocument::Tree::appendText(const pugi::xml_node& node, QString& out) const {
+    for (pugi::xml_node child = node.first_child(); child; child = child.next_sibling()) {
+        if (child.type() != pugi::node_element)
+            continue;
+        const char* name = child.name();
+        if (names.t == name) {
+            // Text and CDATA sections alike, however many.
+            for (pugi::xml_node piece = child.first_child(); piece; piece = piece.next_sibling()) {
+                if (piece.type() == pugi::node_pcdata || piece.type() == pugi::node_cdata)
+                    out.append(QString::fromUtf8(piece.value()));
+            }
+        } else if (names.br == name || names.cr == name)
+            out.append(QChar(11));
+        else if (names.tab == name && names.r == node.name())
+            out.append(u'\t');
+        else if (names.pPr != name && names.rPr != name)
+            appendText(child, out);
+    }
+}
+
+QString WordDocument::Tree::textOf(const pugi::xml_node& tc) const {
     QString out;
     bool firstParagraph = true;
-    for (const pugi::xml_node& paragraph :
-         findOutermost(found.value(), m_prefix + "p", {m_prefix + "tbl"})) {
+    for (const pugi::xml_node& paragraph : findOutermost(tc, names.p, {names.tbl})) {
         if (!firstParagraph)
             out.append(u'\r');
         firstParagraph = false;
-        appendText(paragraph, m_prefix, out);
+        appendText(paragraph, out);
     }
     return out;
 }
 
-QList<TemplateCell> WordDocument::rowCells(int table, int row) {
-    if (!readTree())
+Result<QString> WordDocument::cellText(int table, int row, int column) const {
+    Result<pugi::xml_node> found = m_tree->cell(table, row, column);
+    if (!found)
+        return Error{found.error()};
+    return m_tree->textOf(found.value());
+}
+
+QList<TemplateCell> WordDocument::rowCells(int table, int row) const {
+    if (table < 1 || static_cast<size_t>(table) > m_tree->tables.size() || row < 1)
         return {};
-    if (table < 1 || static_cast<size_t>(table) > m_tables.size() || row < 1)
-        return {};
-    const auto& rows = rowsOf(static_cast<size_t>(table - 1));
+    const auto& rows = m_tree->rowsOf(static_cast<size_t>(table - 1));
     if (static_cast<size_t>(row) > rows.size())
         return {};
+    const WordNames& w = m_tree->names;
     QList<TemplateCell> cells;
     const auto& tcs = rows[static_cast<size_t>(row - 1)];
     for (size_t column = 0; column < tcs.size(); ++column) {
+        const pugi::xml_node tc = tcs[column];
         TemplateCell cell;
-        if (const Result<QString> text = cellText(table, row, int(column) + 1))
-            cell.text = text.value();
-        const pugi::xml_node tcPr = tcs[column].child((m_prefix + "tcPr").c_str());
+        // A continuation of a vertical merge shows no text of its own.
+        if (m_tree->cell(table, row, static_cast<int>(column) + 1))
+            cell.text = m_tree->textOf(tc);
+        const pugi::xml_node tcPr = tc.child(w.tcPr.c_str());
         std::ostringstream look;
         for (const char* name : {"tcW", "gridSpan", "tcBorders"}) {
-            if (const pugi::xml_node part = tcPr.child((m_prefix + name).c_str()))
+            if (const pugi::xml_node part = tcPr.child(w.named(name).c_str()))
                 part.print(look, "", pugi::format_raw);
         }
         cell.look = QString::fromStdString(look.str());
@@ -370,16 +389,10 @@ QList<TemplateCell> WordDocument::rowCells(int table, int row) {
 }
 
 Status WordDocument::save(const QString& path) {
-    if (m_bytes) {
-        if (!m_bytes->changed())
-            return m_package.writeTo(path);
-        const Package::Pieces main{mainPart, m_bytes->pieces()};
-        return m_package.writeTo(path, &main);
-    }
-    if (m_changed) {
+    if (m_tree->changed) {
         const QByteArray* old = m_package.part(mainPart);
-        m_package.setPart(mainPart, serializeXml(m_xml, old ? old->size() : 0));
-        m_changed = false;
+        m_package.setPart(mainPart, serializeXml(m_tree->xml, old ? old->size() : 0));
+        m_tree->changed = false;
     }
     return m_package.writeTo(path);
 }

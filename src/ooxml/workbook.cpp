@@ -9,6 +9,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <pugixml.hpp>
 
 namespace kvitor::ooxml {
 
@@ -135,6 +136,12 @@ std::string formatCellAddress(CellAddress address) {
     return letters + std::to_string(address.row);
 }
 
+Workbook::Workbook()
+    : m_workbook(std::make_unique<pugi::xml_document>())
+    , m_styles(std::make_unique<pugi::xml_document>()) {}
+
+Workbook::~Workbook() = default;
+
 Result<std::unique_ptr<Workbook>> Workbook::load(Package package) {
     std::unique_ptr<Workbook> book(new Workbook);
     book->m_package = std::move(package);
@@ -174,10 +181,10 @@ Status Workbook::findWorkbookPart() {
     if (m_workbookPart.empty() || !workbookBytes)
         return Error{u"в нём нет книги (xl/workbook.xml)"_s};
     if (Status parsed =
-            parseXml(m_workbook, *workbookBytes, QString::fromStdString(m_workbookPart));
+            parseXml(*m_workbook, *workbookBytes, QString::fromStdString(m_workbookPart));
         !parsed)
         return parsed;
-    if (!std::string_view(m_workbook.document_element().name()).ends_with("workbook"))
+    if (!std::string_view(m_workbook->document_element().name()).ends_with("workbook"))
         return Error{u"в нём нет книги (xl/workbook.xml)"_s};
     return {};
 }
@@ -206,7 +213,7 @@ Result<Workbook::WorkbookParts> Workbook::readWorkbookRelationships() {
 }
 
 Status Workbook::readSheets(const std::map<std::string, std::string>& targets) {
-    pugi::xml_node workbookRoot = m_workbook.document_element();
+    pugi::xml_node workbookRoot = m_workbook->document_element();
     const std::string w = mainPrefix(workbookRoot);
     const Names r(workbookRoot, relationshipsNamespace);
     const std::string idName = r("id");
@@ -304,7 +311,7 @@ Result<bool> Workbook::numberRowsAndCells() {
 }
 
 void Workbook::recalculateOnLoad(const std::string& calcChainPart) {
-    pugi::xml_node workbookRoot = m_workbook.document_element();
+    pugi::xml_node workbookRoot = m_workbook->document_element();
     const std::string w = mainPrefix(workbookRoot);
     pugi::xml_node calcPr = workbookRoot.child((w + "calcPr").c_str());
     if (!calcPr) {
@@ -327,7 +334,7 @@ Status Workbook::loadStyles() {
         const QByteArray* bytes = m_package.part(m_stylesPart);
         if (!bytes)
             return Error{u"нет части стилей «%1»"_s.arg(QString::fromStdString(m_stylesPart))};
-        return parseXml(m_styles, *bytes, QString::fromStdString(m_stylesPart));
+        return parseXml(*m_styles, *bytes, QString::fromStdString(m_stylesPart));
     }
     // A workbook without styles gets the smallest style sheet that can carry quotePrefix.
     m_stylesPart = folderOf(m_workbookPart) + "styles.xml";
@@ -345,7 +352,7 @@ Status Workbook::loadStyles() {
         "<cellXfs count=\"1\"><xf numFmtId=\"0\" fontId=\"0\" fillId=\"0\" borderId=\"0\" "
         "xfId=\"0\"/></cellXfs>"
         "</styleSheet>";
-    if (Status parsed = parseXml(m_styles, minimal, u"styles"_s); !parsed)
+    if (Status parsed = parseXml(*m_styles, minimal, u"styles"_s); !parsed)
         return parsed;
     m_stylesChanged = true;
 
@@ -497,7 +504,7 @@ pugi::xml_node Workbook::cellForWriting(Sheet& sheet, CellAddress address) {
 unsigned Workbook::quotedStyle(unsigned style) {
     if (const auto known = m_quotedStyles.find(style); known != m_quotedStyles.end())
         return known->second;
-    pugi::xml_node root = m_styles.document_element();
+    pugi::xml_node root = m_styles->document_element();
     const std::string p = mainPrefix(root);
     pugi::xml_node cellXfs = root.child((p + "cellXfs").c_str());
     if (!cellXfs) {
@@ -567,7 +574,7 @@ Status Workbook::setCellText(const QString& address, const QString& text) {
 }
 
 std::optional<CellAddress> Workbook::definedCell(const QString& name) const {
-    const pugi::xml_node root = m_workbook.document_element();
+    const pugi::xml_node root = m_workbook->document_element();
     const std::string w = mainPrefix(root);
     for (const pugi::xml_node& defined :
          childrenNamed(root.child((w + "definedNames").c_str()), w + "definedName")) {
@@ -715,7 +722,7 @@ Result<PictureOutcome> Workbook::insertPicture(const QString& name, const Pictur
 }
 
 Status Workbook::save(const QString& path, bool onlyActiveSheet) {
-    pugi::xml_node workbookRoot = m_workbook.document_element();
+    pugi::xml_node workbookRoot = m_workbook->document_element();
     const std::string w = mainPrefix(workbookRoot);
     size_t index = 0;
     for (pugi::xml_node sheetNode :
@@ -754,7 +761,7 @@ Status Workbook::save(const QString& path, bool onlyActiveSheet) {
     }
 
     Package out = m_package;
-    out.setPart(m_workbookPart, serializeXml(m_workbook));
+    out.setPart(m_workbookPart, serializeXml(*m_workbook));
     for (const Sheet& sheet : m_sheets) {
         if (sheet.changed) {
             const QByteArray* old = m_package.part(sheet.part);
@@ -762,7 +769,7 @@ Status Workbook::save(const QString& path, bool onlyActiveSheet) {
         }
     }
     if (m_stylesChanged)
-        out.setPart(m_stylesPart, serializeXml(m_styles));
+        out.setPart(m_stylesPart, serializeXml(*m_styles));
     Status written = out.writeTo(path);
 
     // The hiding belongs to this copy only; the workbook in memory keeps its sheets visible.

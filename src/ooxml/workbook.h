@@ -9,8 +9,14 @@
 #include <map>
 #include <memory>
 #include <optional>
-#include <pugixml.hpp>
 #include <vector>
+
+// pugixml's types, declared only: the library links pugixml privately, and what includes
+// this header does not need its header.
+namespace pugi {
+class xml_document;
+class xml_node;
+} // namespace pugi
 
 namespace kvitor::ooxml {
 
@@ -33,6 +39,9 @@ public:
     // relationships or a worksheet part is missing or not XML. The sheet and cell functions
     // fail with sentences; insertPicture() with a reason, save() with a sentence.
     static Result<std::unique_ptr<Workbook>> load(Package package);
+    ~Workbook();
+    Workbook(const Workbook&) = delete;
+    Workbook& operator=(const Workbook&) = delete;
 
     // The names of the worksheets, in tab order.
     QStringList sheetNames() const;
@@ -86,7 +95,7 @@ private:
         bool isNew = false;
     };
 
-    Workbook() = default;
+    Workbook();
     // The steps of load(), in order.
     Status findWorkbookPart();
     Result<WorkbookParts> readWorkbookRelationships();
@@ -108,12 +117,12 @@ private:
     std::optional<CellAddress> definedCell(const QString& name) const;
 
     Package m_package;
-    pugi::xml_document m_workbook;
+    std::unique_ptr<pugi::xml_document> m_workbook;
     std::string m_workbookPart;
     std::vector<Sheet> m_sheets;
     size_t m_active = 0;
     std::vector<QString> m_sharedStrings;
-    pugi::xml_document m_styles;
+    std::unique_ptr<pugi::xml_document> m_styles;
     std::string m_stylesPart;
     bool m_stylesChanged = false;
     std::map<unsigned, unsigned> m_quotedStyles;

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <pugixml.hpp>
 
 namespace kvitor::ooxml {
 
@@ -32,8 +33,16 @@ Status parseXml(pugi::xml_document& document, const QByteArray& bytes, const QSt
         return Error{u"часть «%1» не является правильным XML (%2, позиция %3)"_s
                          .arg(partName, QString::fromUtf8(result.description()))
                          .arg(result.offset)};
-    if (!document.document_element())
+    const pugi::xml_node root = document.document_element();
+    if (!root)
         return Error{u"часть «%1» пуста"_s.arg(partName)};
+    // pugixml takes elements after the root too; written out, they would make the part
+    // one that office applications refuse.
+    for (pugi::xml_node next = root.next_sibling(); next; next = next.next_sibling()) {
+        if (next.type() == pugi::node_element)
+            return Error{
+                u"часть «%1» не является правильным XML (второй корневой элемент)"_s.arg(partName)};
+    }
     return {};
 }
 
@@ -90,8 +99,41 @@ std::vector<pugi::xml_node> findOutermost(const pugi::xml_node& root, const std:
     return out;
 }
 
-pugi::xml_node findFirst(const pugi::xml_node& root, const std::string& name) {
-    return root.find_node([&](const pugi::xml_node& node) { return name == node.name(); });
+void forEachElement(const pugi::xml_node& root,
+                    const std::function<Walk(const pugi::xml_node&)>& visit) {
+    for (pugi::xml_node node = root.first_child(); node;) {
+        if (node.type() == pugi::node_element) {
+            const Walk next = visit(node);
+            if (next == Walk::Stop)
+                return;
+            if (next == Walk::Descend) {
+                if (const pugi::xml_node child = node.first_child()) {
+                    node = child;
+                    continue;
+                }
+            }
+        }
+        pugi::xml_node sibling = node.next_sibling();
+        while (!sibling && node != root) {
+            node = node.parent();
+            sibling = node == root ? pugi::xml_node() : node.next_sibling();
+        }
+        node = sibling;
+    }
+}
+
+pugi::xml_node findFirst(const pugi::xml_node& root, const std::string& name,
+                         const std::string& skip) {
+    pugi::xml_node found;
+    forEachElement(root, [&](const pugi::xml_node& node) {
+        const char* nodeName = node.name();
+        if (name == nodeName) {
+            found = node;
+            return Walk::Stop;
+        }
+        return !skip.empty() && skip == nodeName ? Walk::Skip : Walk::Descend;
+    });
+    return found;
 }
 
 pugi::xml_node nextInside(pugi::xml_node node, const pugi::xml_node& root) {

@@ -5,9 +5,16 @@
 #include <QByteArray>
 #include <QString>
 
-#include <pugixml.hpp>
+#include <functional>
 #include <string>
 #include <vector>
+
+// pugixml's types, declared only: the library links pugixml privately, and what includes
+// this header does not need its header.
+namespace pugi {
+class xml_document;
+class xml_node;
+} // namespace pugi
 
 namespace kvitor::ooxml {
 
@@ -43,7 +50,17 @@ std::vector<pugi::xml_node> findOutermost(const pugi::xml_node& root, const std:
 // The node after `node` in document order without leaving `root`; null after the last.
 pugi::xml_node nextInside(pugi::xml_node node, const pugi::xml_node& root);
 
-// The first element named `name` under `root` in document order, or a null node.
-pugi::xml_node findFirst(const pugi::xml_node& root, const std::string& name);
+// The first element named `name` under `root` in document order, without looking inside an
+// element named `skip`; or a null node.
+pugi::xml_node findFirst(const pugi::xml_node& root, const std::string& name,
+                         const std::string& skip = {});
+
+// What forEachElement() does after visiting an element.
+enum class Walk { Descend, Skip, Stop };
+
+// Visits the elements under `root` in document order; `visit` returns a Walk for each:
+// go inside it, go past it, or stop.
+void forEachElement(const pugi::xml_node& root,
+                    const std::function<Walk(const pugi::xml_node&)>& visit);
 
 } // namespace kvitor::ooxml

@@ -2,6 +2,7 @@
 
 #include "printing/relayprompter.h"
 
+#include <QDeadlineTimer>
 #include <QTimer>
 
 namespace kvitor {
@@ -48,15 +49,32 @@ PrintRunner::PrintRunner(PrintHandler& handler, RelayPrompter& relay, ThreadSetu
 }
 
 PrintRunner::~PrintRunner() {
+    if (!finish(std::chrono::seconds(10))) {
+        // Still blocked: the thread cannot be destroyed while it runs. It is left to the
+        // end of the process, which the caller should bring about at once.
+        return;
+    }
+    delete m_worker;
+    delete m_thread;
+}
+
+bool PrintRunner::finish(std::chrono::milliseconds limit) {
+    m_finished = true;
     // The running print ends quickly once its office is gone; a question it waits on is
     // answered No and nothing more is shown.
     if (m_running)
         m_running->cancellation.cancel();
     m_relay.release();
     m_thread->quit();
-    m_thread->wait();
-    delete m_worker;
-    delete m_thread;
+    return m_thread->wait(QDeadlineTimer(limit));
+}
+
+QString PrintRunner::stuckMessage() {
+    return QStringLiteral(
+        "Отменённая печать ещё не закончилась, поэтому новая не начата. Если это сообщение "
+        "появляется снова, печать ждёт ответа системы, который программа прервать не может "
+        "(например, файл шаблона в папке программы не открывается): закройте Квитор, "
+        "проверьте шаблоны «pd4n.pd4» и «pd4.pd4» и запустите программу снова.");
 }
 
 quint64 PrintRunner::runningJob() const {
@@ -64,8 +82,13 @@ quint64 PrintRunner::runningJob() const {
 }
 
 quint64 PrintRunner::start(const PrintRequest& request) {
-    if (m_running)
+    if (m_finished)
         return 0;
+    if (m_running) {
+        if (m_running->cancellation.cancelled())
+            m_relay.target().error(QStringLiteral("Ошибка!"), stuckMessage());
+        return 0;
+    }
     auto job = std::make_shared<Job>();
     job->id = ++m_lastJob;
     job->preview = request.preview;

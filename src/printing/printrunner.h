@@ -23,8 +23,11 @@ class RelayPrompter;
 //
 // A print can be given up (cancel()): its Cancellation ends the office process it waits
 // on, and whatever it would still tell the user is dropped; nothing is reported as
-// printed. The runner is made and used on the interface thread and must outlive every
-// window that prints with it; its end gives up a running print and waits for the worker.
+// printed. A print given up that is blocked where nothing can free it (a system call that
+// never returns) keeps the worker: every later request is refused with stuckMessage(). The
+// runner is made and used on the interface thread and must outlive every window that
+// prints with it; its end gives up a running print and waits for the worker, a bounded
+// time (finish()).
 class PrintRunner final : public PrintProgressSource, public PrintHandler {
     Q_OBJECT
 public:
@@ -40,8 +43,10 @@ public:
     void print(const PrintRequest& request) override { start(request); }
 
     // Starts the print in the background; gives its number, or 0 when a print runs
-    // already and this one is ignored. The request's previewNow is called on the
-    // interface thread, until the job is detached.
+    // already and this one is ignored. When the print that runs has been given up, the
+    // request is refused with stuckMessage() (an error box through the relay's target)
+    // instead. The request's previewNow is called on the interface thread, until the job
+    // is detached.
     quint64 start(const PrintRequest& request) override;
 
     // Whether a print runs (started and not yet finished), and its number, or 0.
@@ -51,6 +56,15 @@ public:
     // Gives up the running print: ends the office process it waits on and drops what it
     // would still show. finished() follows once the worker is free again.
     void cancel() override;
+
+    // Gives up a running print, frees its waiting messages and ends the worker, waiting at
+    // most `limit`; gives whether the worker ended. False: it stays blocked in a call that
+    // nothing interrupts, and whatever the print handler uses must stay alive until the
+    // process ends (end it without destroying them). Nothing can be printed afterwards.
+    bool finish(std::chrono::milliseconds limit);
+
+    // Why a request is refused while a print that was given up still runs.
+    static QString stuckMessage();
 
     // The window that asked for the job is gone: the print goes on, and reading the preview
     // switch again gives the value at the press.
@@ -69,6 +83,7 @@ private:
     QObject* m_worker = nullptr; // lives on m_thread
     std::shared_ptr<Job> m_running;
     quint64 m_lastJob = 0;
+    bool m_finished = false;
     std::chrono::milliseconds m_slowAfter = std::chrono::seconds(1);
 };
 

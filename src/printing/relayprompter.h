@@ -31,6 +31,9 @@ public:
     bool question(const QString& caption, const QString& text) override;
 
     void setMuted(bool muted);
+    // The prompter the messages go to, for messages of the interface thread itself that
+    // must be shown even while the relay is muted.
+    Prompter& target() { return m_target; }
     // Mutes for good and frees every waiting caller; before the target goes.
     void release();
 

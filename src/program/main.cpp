@@ -2,6 +2,7 @@
 #include "app/instancelock.h"
 #include "app_ui/mainwindow.h"
 #include "office_engines/officeengines.h"
+#include "app_ui/programend.h"
 #include "printing/printoperations.h"
 #include "printing/printrunner.h"
 #include "printing/relayprompter.h"
@@ -17,19 +18,20 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-// A second copy on the same program directory: brings the first one's window to the
-// front, says why it does not start and ends, having touched no file. The message goes
-// to the standard error as well; where nobody can see a window (the offscreen and
-// minimal platforms) it goes there only, so that the copy ends instead of waiting for
-// a click on a box no one sees.
-int refuseSecondCopy(const ProgramDir& dir, const RaiseChannel& channel) {
-    channel.requestRaise();
-    const QString message = InstanceLock::alreadyRunningMessage(dir);
+// Ends a start that must not go on, having touched no file: the message goes to the
+// standard error as well; where nobody can see a window (the offscreen and minimal
+// platforms) it goes there only, so that the copy ends instead of waiting for a click on
+// a box no one sees. A second copy on the same program directory is no fault: it is told
+// as information, after bringing the first one's window to the front.
+int refuseStart(const QString& message, bool isError) {
     std::fprintf(stderr, "%s\n", message.toLocal8Bit().constData());
     const QString platform = QGuiApplication::platformName();
     if (platform != u"offscreen"_s && platform != u"minimal"_s) {
         QtPrompter prompter;
-        prompter.error(u"Ошибка!"_s, message);
+        if (isError)
+            prompter.error(u"Ошибка!"_s, message);
+        else
+            prompter.information(u"Квитор"_s, message);
     }
     return 1;
 }
@@ -56,7 +58,10 @@ int main(int argc, char* argv[]) {
     RaiseChannel channel(dir);
     switch (lock.acquire()) {
     case InstanceLock::Outcome::HeldByAnother:
-        return refuseSecondCopy(dir, channel);
+        channel.requestRaise();
+        return refuseStart(InstanceLock::alreadyRunningMessage(dir), false);
+    case InstanceLock::Outcome::Unusable:
+        return refuseStart(lock.problem(), true);
     case InstanceLock::Outcome::Acquired:
         channel.listen();
         break;
@@ -87,7 +92,7 @@ int main(int argc, char* argv[]) {
     window.load(prompter, printer, &printer);
     const int status = QApplication::exec();
     // The children go before the prompter and the print handler they refer to; then the
-    // runner gives up a print still running and waits for it.
+    // runner gives up a print still running and waits for it, unless it is blocked for good.
     window.deleteChildWindows();
-    return status;
+    return endPrinting(printer, lock, status);
 }

@@ -44,13 +44,15 @@ QString PrintProgress::previewText() {
 }
 
 void PrintProgress::print(const PrintRequest& request) {
-    if (m_job != 0 || !m_runner || m_runner->busy())
+    if (!m_runner || (m_job != 0 && !m_givenUp))
         return;
+    const quint64 job = m_runner->start(request);
+    if (job == 0)
+        return;
+    m_job = job;
+    m_givenUp = false;
     m_preview = request.preview;
     m_window.setCursor(Qt::BusyCursor);
-    m_job = m_runner->start(request);
-    if (m_job == 0)
-        m_window.unsetCursor();
 }
 
 void PrintProgress::showDialog() {
@@ -83,8 +85,12 @@ void PrintProgress::showDialog() {
     // "Отмена", Esc and the close box all give the print up.
     connect(cancel, &QPushButton::clicked, dialog, &QDialog::reject);
     connect(dialog, &QDialog::rejected, this, [this] {
-        if (m_runner && m_job != 0 && m_runner->runningJob() == m_job)
+        if (m_runner && m_job != 0 && m_runner->runningJob() == m_job) {
+            m_givenUp = true;
+            m_window.unsetCursor();
+            m_content.setEnabled(true);
             m_runner->cancel();
+        }
     });
     m_dialog = dialog;
     m_content.setEnabled(false);
@@ -93,6 +99,7 @@ void PrintProgress::showDialog() {
 
 void PrintProgress::ended() {
     m_job = 0;
+    m_givenUp = false;
     m_window.unsetCursor();
     m_content.setEnabled(true);
     if (m_dialog) {

@@ -15,8 +15,10 @@ class PrintProgressSource;
 // What a tax form window shows of the prints it asked for: a busy cursor on the window
 // while its print runs, presses ignored meanwhile, and after the runner's slow interval a
 // small dialog that says what is happening, with "Отмена" to give the print up. While the
-// dialog shows, the window's content takes no input; other windows stay usable. When the
-// window goes, its print goes on without it.
+// dialog shows, the window's content takes no input; other windows stay usable. Once the
+// print is given up the window is usable again at once, even while the print has yet to
+// end: a press then goes to the runner, which says why nothing starts. When the window
+// goes, its print goes on without it.
 class PrintProgress final : public QObject {
     Q_OBJECT
 public:
@@ -24,7 +26,7 @@ public:
     PrintProgress(QWidget& window, QWidget& content, PrintProgressSource& runner);
     ~PrintProgress() override;
 
-    // A press of a print button: starts the print unless one runs.
+    // A press of a print button: starts the print unless one runs (see above).
     void print(const PrintRequest& request);
     // Whether this window's print runs.
     bool printing() const { return m_job != 0; }
@@ -41,6 +43,7 @@ private:
     QWidget& m_content;
     QPointer<PrintProgressSource> m_runner;
     quint64 m_job = 0;
+    bool m_givenUp = false;
     bool m_preview = false;
     QPointer<QDialog> m_dialog;
 };

@@ -5,6 +5,7 @@
 
 #include "app/instancelock.h"
 #include "testfolders.h"
+#include "programenvironment.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -18,9 +19,13 @@
 #include <QThread>
 
 #include <atomic>
+#include <functional>
 #include <gtest/gtest.h>
 #include <map>
 #include <memory>
+#include <ostream>
+#include <sys/stat.h>
+#include <unistd.h>
 
 using namespace kvitor;
 using namespace Qt::Literals::StringLiterals;
@@ -74,21 +79,13 @@ protected:
     QString program() const { return m_folder.filePath(u"kvitor"_s); }
     QString lockPath() const { return m_folder.filePath(InstanceLock::lockFileName.toString()); }
 
-    QProcess& start() {
-        // The test's own environment (the sanitizers' options among it), without a
-        // display of its own.
-        QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
-        env.remove(u"DISPLAY"_s);
-        env.remove(u"WAYLAND_DISPLAY"_s);
-        env.insert(u"QT_QPA_PLATFORM"_s, u"offscreen"_s);
-        env.insert(u"HOME"_s, m_home.path());
-        env.insert(u"XDG_CONFIG_HOME"_s, m_home.filePath(u"config"_s));
-        env.insert(u"XDG_CACHE_HOME"_s, m_home.filePath(u"cache"_s));
-        env.insert(u"XDG_RUNTIME_DIR"_s, m_home.path());
-        env.insert(u"TMPDIR"_s, m_home.filePath(u"tmp"_s));
+    QProcess& start(const std::function<void()>& inChild = {}) {
+        const QProcessEnvironment env = test::programEnvironment(m_home.path());
         auto& copy = *m_copies.emplace_back(std::make_unique<QProcess>());
         copy.setProcessEnvironment(env);
         copy.setWorkingDirectory(m_home.path());
+        if (inChild)
+            copy.setChildProcessModifier(inChild);
         copy.start(program(), {});
         return copy;
     }
@@ -100,7 +97,11 @@ protected:
         const QByteArray pid = QByteArray::number(copy.processId());
         do {
             QFile lock(lockPath());
-            if (lock.open(QIODevice::ReadOnly) && lock.readLine().trimmed() == pid)
+            struct stat status {};
+            // Only a file: opening a pipe that stands in its place would wait for a writer.
+            if (::lstat(QFile::encodeName(lockPath()).constData(), &status) == 0 &&
+                S_ISREG(status.st_mode) && lock.open(QIODevice::ReadOnly) &&
+                lock.readLine().trimmed() == pid)
                 return true;
             QThread::msleep(50);
         } while (timer.elapsed() < timeoutMs);
@@ -145,6 +146,89 @@ TEST_F(ProgramCopies, lockOfAKilledCopy_isTakenOverByTheNextStart) {
     EXPECT_TRUE(holdsTheLock(next)) << "the stale lock was not taken over";
     EXPECT_FALSE(next.waitForFinished(1000)) << "the next copy ended";
     EXPECT_FALSE(QString::fromLocal8Bit(next.readAllStandardError()).contains(u"уже запущен"_s));
+}
+
+// What a crash or a hand can leave in the lock's place while no copy runs: each is taken
+// over by the next start, which then runs and holds a lock of its own.
+struct StrayLock {
+    const char* name;
+    std::function<void(const QString& path)> make;
+};
+
+void PrintTo(const StrayLock& stray, std::ostream* out) {
+    *out << stray.name;
+}
+
+const StrayLock strayLocks[] = {
+    {"emptyFile", [](const QString& path) { QFile(path).open(QIODevice::WriteOnly); }},
+    {"garbage",
+     [](const QString& path) {
+         QFile file(path);
+         if (file.open(QIODevice::WriteOnly))
+             file.write(QByteArray("\x00\xff\x13 not a lock\n\x7f", 17));
+     }},
+    {"emptyFolder", [](const QString& path) { QDir().mkpath(path); }},
+    {"namedPipe", [](const QString& path) { ::mkfifo(QFile::encodeName(path).constData(), 0600); }},
+};
+
+class StrayLocks : public ProgramCopies, public testing::WithParamInterface<StrayLock> {};
+
+TEST_P(StrayLocks, areTakenOverByTheNextStart) {
+    GetParam().make(lockPath());
+    ASSERT_TRUE(QFileInfo::exists(lockPath()) || QFileInfo(lockPath()).isSymLink());
+
+    QProcess& next = start();
+    ASSERT_TRUE(next.waitForStarted(10000));
+    EXPECT_TRUE(holdsTheLock(next))
+        << "the stray lock was not taken over: " << next.readAllStandardError().toStdString();
+    EXPECT_EQ(next.state(), QProcess::Running);
+}
+
+INSTANTIATE_TEST_SUITE_P(, StrayLocks, testing::ValuesIn(strayLocks),
+                         [](const auto& stray) { return std::string(stray.param.name); });
+
+// A folder of that name with a file in it is not removed, and a lock the user cannot read
+// cannot be judged: either way the start ends saying so exactly, and the lock stays.
+TEST_F(ProgramCopies, lockThatCannotBeReplaced_endsTheStartSayingWhy) {
+    const QString kept = QDir(lockPath()).filePath(u"note.txt"_s);
+    ASSERT_TRUE(QDir().mkpath(lockPath()));
+    QFile(kept).open(QIODevice::WriteOnly);
+
+    QProcess& refused = start();
+    ASSERT_TRUE(refused.waitForFinished(20000)) << "the start did not end";
+    EXPECT_EQ(refused.exitCode(), 1);
+    const QString said = QString::fromLocal8Bit(refused.readAllStandardError());
+    EXPECT_TRUE(said.contains(u"Файл блокировки «kvitor.lock» в папке программы"_s) &&
+                said.contains(u"заменить его не удалось: на его месте папка, и в ней есть "
+                              u"файлы. Удалите его"_s))
+        << said.toStdString();
+    EXPECT_FALSE(said.contains(u"уже запущен"_s)) << said.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(kept));
+}
+
+TEST_F(ProgramCopies, lockThatCannotBeRead_endsTheStartSayingWhy) {
+    if (::geteuid() != 0)
+        GTEST_SKIP() << "needs root to start the program as another user";
+    QFile lock(lockPath());
+    ASSERT_TRUE(lock.open(QIODevice::WriteOnly));
+    lock.write("1\nKvitor\nsomewhere\n");
+    lock.close();
+    ASSERT_EQ(::chmod(QFile::encodeName(lockPath()).constData(), 0), 0);
+    // The program runs as nobody, to whom the root's lock of mode 000 is closed.
+    for (const QString& folder : {m_folder.path(), m_home.path(), m_home.filePath(u"tmp"_s)})
+        ASSERT_EQ(::chmod(QFile::encodeName(folder).constData(), 0777), 0);
+
+    QProcess& refused = start([] {
+        if (::setgid(65534) != 0 || ::setuid(65534) != 0)
+            ::_exit(99);
+    });
+    ASSERT_TRUE(refused.waitForFinished(20000)) << "the start did not end";
+    EXPECT_EQ(refused.exitCode(), 1);
+    const QString said = QString::fromLocal8Bit(refused.readAllStandardError());
+    EXPECT_TRUE(said.contains(u"Не удалось проверить, не запущен ли уже Квитор из этой папки"_s) &&
+                said.contains(u"файл блокировки «kvitor.lock» не читается (нет прав доступа)"_s))
+        << said.toStdString();
+    EXPECT_EQ(QFileInfo(lockPath()).size(), 19);
 }
 
 #endif

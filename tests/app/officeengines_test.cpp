@@ -6,10 +6,11 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSysInfo>
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
-
+#include <memory>
 #include <utime.h>
 
 using namespace Qt::Literals::StringLiterals;
@@ -68,15 +69,51 @@ TEST_F(StartCleanup, sparesTheCopyAnOpenPreviewShowsHoweverOld) {
     QProcess preview;
     preview.start(u"/bin/sh"_s, {u"-c"_s, u"read line"_s, u"soffice"_s, shown});
     ASSERT_TRUE(preview.waitForStarted());
-    {
-        OfficeEngines engines;
-    }
+    { OfficeEngines engines; }
     preview.kill();
     preview.waitForFinished();
 
     EXPECT_TRUE(QFileInfo::exists(shown));
     EXPECT_FALSE(QFileInfo::exists(QFileInfo(left).path()));
     EXPECT_TRUE(QFileInfo::exists(recent));
+}
+
+// The program starts after crashes: the copies of a run that ended without its cleanup go at
+// once, however recent, whether its lock names a process that is gone or nothing at all
+// (the crash came before its content reached the disk); a running copy's stay, however
+// old; and the program's own run folder goes with it.
+TEST_F(StartCleanup, removesAnEndedRunsCopiesAtOnceAndKeepsARunningCopys) {
+    QProcess gone;
+    gone.start(u"/bin/true"_s, {});
+    ASSERT_TRUE(gone.waitForFinished());
+    const QString killed = oldCopy(u"run-1-1/kvitor-a"_s, 0);
+    QFile namesTheDead(
+        QDir(m_folder.filledCopies()).filePath(u"run-1-1/"_s + RunFolder::lockName()));
+    ASSERT_TRUE(namesTheDead.open(QIODevice::WriteOnly));
+    namesTheDead.write(QByteArray::number(gone.processId()) + "\nkvitor\n" +
+                       QSysInfo::machineHostName().toUtf8() + "\n");
+    namesTheDead.close();
+    const QString crashed = oldCopy(u"run-2-2/kvitor-b"_s, 0);
+    QFile(QDir(m_folder.filledCopies()).filePath(u"run-2-2/"_s + RunFolder::lockName()))
+        .open(QIODevice::WriteOnly);
+
+    const auto running = std::make_unique<RunFolder>(m_folder);
+    ASSERT_NE(running->path(), m_folder.filledCopies());
+    const QString kept = oldCopy(
+        QDir(m_folder.filledCopies()).relativeFilePath(running->path()) + u"/kvitor-c"_s, 3);
+    QStringList during;
+    {
+        OfficeEngines engines;
+        during = QDir(m_folder.filledCopies()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+    }
+    const QStringList after =
+        QDir(m_folder.filledCopies()).entryList(QDir::Dirs | QDir::NoDotAndDotDot);
+
+    for (const QString& copy : {killed, crashed})
+        EXPECT_FALSE(QFileInfo::exists(copy)) << copy.toStdString();
+    EXPECT_TRUE(QFileInfo::exists(kept));
+    EXPECT_EQ(during.size(), 2) << during.join(u' ').toStdString(); // the running one and its own
+    EXPECT_EQ(after, QStringList{QFileInfo(running->path()).fileName()});
 }
 
 } // namespace

@@ -4,11 +4,13 @@
 #include "libreoffice/warmoffice.h"
 #include "privatecups.h"
 
+#include <QCoreApplication>
 #include <QDeadlineTimer>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QLoggingCategory>
 #include <QProcess>
 #include <QStandardPaths>
 #include <QTemporaryDir>
@@ -281,6 +283,10 @@ TEST_F(WarmOfficeEndToEnd, everyPressPrintsThroughTheOneWarmOffice) {
     // The module stays loaded, but none of its threads may still run at the exit.
     EXPECT_EQ(bridgeThreads(), QStringList()) << "the bridge's threads outlived the office";
     EXPECT_FALSE(QFileInfo::exists(profile)) << "the warm profile was left behind";
+    // Nor did any office of this process leave its pipe's socket in /tmp.
+    const QStringList sockets = QDir(u"/tmp"_s).entryList(
+        {u"OSL_PIPE_*_kvitor-warm-%1-*"_s.arg(QCoreApplication::applicationPid())}, QDir::System);
+    EXPECT_TRUE(sockets.isEmpty()) << sockets.join(u' ').toStdString();
 }
 
 // An office killed between two presses, or one that hangs, is replaced by a fresh one:
@@ -455,6 +461,103 @@ TEST_F(WarmOfficeEndToEnd, pressGivenUpDuringTheWarmUpPrintsNothing) {
     EXPECT_EQ(s_cups->jobs().size(), jobsBefore);
 
     expectOneJobWithText(*s_cups, output, document, u"ИНН 7701234567"_s);
+}
+
+// `soffice -p` that crashes after handing its job to CUPS (a stand-in office on the
+// private CUPS): the print counts as done and the job is there once; one that crashes
+// before handing anything over is a failure, and no job comes.
+TEST_F(LibreOfficeEndToEnd, officeCrashingAfterHandingTheJobOver_isAPrint) {
+    const QString document = make(makeDocx, u"kvitor-copy.docx"_s);
+    const QString bin = m_work.filePath(u"bin"_s);
+    ASSERT_TRUE(QDir().mkpath(bin));
+    QFile office(QDir(bin).filePath(u"soffice"_s));
+    ASSERT_TRUE(office.open(QIODevice::WriteOnly));
+    office.write("#!/bin/sh\n"
+                 "[ \"$STANDIN_SUBMITS\" = 1 ] && echo 'Job of the crashing office' | lp -s\n"
+                 "kill -SEGV $$\n");
+    office.close();
+    ASSERT_TRUE(office.setPermissions(QFileDevice::ReadOwner | QFileDevice::WriteOwner |
+                                      QFileDevice::ExeOwner));
+    LibreOfficeOutput::Settings s = settings();
+    s.environment.insert(u"PATH"_s, bin + u':' + s.environment.value(u"PATH"_s));
+
+    for (const bool submits : {true, false}) {
+        s.environment.insert(u"STANDIN_SUBMITS"_s, submits ? u"1"_s : u"0"_s);
+        LibreOfficeOutput output(s);
+        const qsizetype jobsBefore = s_cups->jobs().size();
+        const Status printed = output.print(document);
+        EXPECT_EQ(s_cups->jobs().size(), jobsBefore + (submits ? 1 : 0));
+        if (submits) {
+            EXPECT_TRUE(printed.ok()) << printed.error().toStdString();
+            // The stand-in's text page came out (its font leaves no text to read back).
+            const Result<QString> page = s_cups->takePrintedText();
+            EXPECT_TRUE(page.ok()) << page.error().toStdString();
+        } else {
+            ASSERT_FALSE(printed.ok());
+            EXPECT_TRUE(printed.error().contains(u"аварийно"_s)) << printed.error().toStdString();
+        }
+    }
+}
+
+// A folder with Cyrillic letters and a locale that is not installed (only C.UTF-8 is on
+// the test machines): LibreOffice gets every file as a URL it reads alike in any locale,
+// printing with and without the warm office and converting.
+TEST_F(WarmOfficeEndToEnd, cyrillicPathWithoutItsLocale_printsAndConverts) {
+    ASSERT_TRUE(QDir(m_work.path()).mkpath(u"Личная папка Иванова"_s));
+    const QString document = make(makeDocx, u"Личная папка Иванова/копия бланка.docx"_s);
+    LibreOfficeOutput::Settings s = settings();
+    s.environment.insert(u"LANG"_s, u"ru_RU.UTF-8"_s);
+    for (const QString& name : {u"LC_ALL"_s, u"LC_CTYPE"_s, u"LANGUAGE"_s})
+        s.environment.remove(name);
+
+    LibreOfficeOutput cold(s);
+    expectOneJobWithText(*s_cups, cold, document, u"ИНН 7701234567"_s);
+    const Result<QString> converted = cold.convert(
+        document, m_work.filePath(u"Личная папка Иванова/преобразованные"_s), u"odt"_s);
+    ASSERT_TRUE(converted.ok()) << converted.error().toStdString();
+    EXPECT_TRUE(QFileInfo(*converted).size() > 0);
+
+    m_warm = std::make_shared<WarmOffice>();
+    s.warm = m_warm;
+    LibreOfficeOutput warm(s);
+    expectOneJobWithText(*s_cups, warm, document, u"Сумма 1234,56"_s);
+    EXPECT_GT(m_warm->processGroup(), 1) << "the print did not go through the warm office";
+}
+
+// What the office category wrote while a test ran.
+QStringList g_officeLog;
+
+void keepOfficeMessages(QtMsgType, const QMessageLogContext& context, const QString& message) {
+    if (QLatin1StringView(context.category) == "kvitor.office"_L1)
+        g_officeLog.append(message);
+}
+
+// A file LibreOffice cannot open is told in Russian words, with and without the warm
+// office; what LibreOffice said in English is in the log.
+TEST_F(WarmOfficeEndToEnd, fileTheOfficeCannotOpen_isToldInRussian) {
+    const QString damaged = m_work.filePath(u"kvitor-copy.docx"_s);
+    QFile file(damaged);
+    ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+    file.write(QByteArray("PK\x03\x04 not an archive at all \x00\x01", 30));
+    file.close();
+    const qsizetype jobsBefore = s_cups->jobs().size();
+    for (const bool warmOffice : {false, true}) {
+        LibreOfficeOutput output(warmOffice ? warmSettings() : settings());
+        g_officeLog.clear();
+        const QtMessageHandler previous = qInstallMessageHandler(keepOfficeMessages);
+        const Status printed = output.print(damaged);
+        qInstallMessageHandler(previous);
+        ASSERT_FALSE(printed.ok());
+        EXPECT_EQ(printed.error().toStdString(),
+                  u"LibreOffice не смог открыть файл %1, поэтому не удалось напечатать бланк: "
+                  u"файл повреждён, пуст, не читается или это не документ, который LibreOffice "
+                  u"умеет открывать."_s.arg(damaged)
+                      .toStdString());
+        EXPECT_FALSE(g_officeLog.filter(damaged).isEmpty())
+            << "nothing of LibreOffice's own words in the log: "
+            << g_officeLog.join(u'\n').toStdString();
+    }
+    EXPECT_EQ(s_cups->jobs().size(), jobsBefore);
 }
 
 // Without the UNO module the print goes the old way, one LibreOffice for the press, and

@@ -10,10 +10,11 @@
 #include <QFileInfo>
 #include <QLoggingCategory>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <csignal>
-#include <memory>
 #include <gtest/gtest.h>
+#include <memory>
 #include <ostream>
 #include <thread>
 
@@ -96,7 +97,9 @@ TEST_F(StandIns, printPassesTheDocumentToAHeadlessOfficeWithAProfileOfItsOwnThen
     const qsizetype p = arguments.indexOf(u"-p"_s);
     ASSERT_GE(p, 0);
     ASSERT_LT(p + 1, arguments.size());
-    EXPECT_EQ(arguments.at(p + 1), QFileInfo(m_document).absoluteFilePath());
+    // As a URL, which LibreOffice reads alike in every locale.
+    EXPECT_EQ(arguments.at(p + 1),
+              QUrl::fromLocalFile(QFileInfo(m_document).absoluteFilePath()).toString());
     const QString profile = profileOf(arguments);
     ASSERT_FALSE(profile.isEmpty());
     EXPECT_FALSE(QFileInfo::exists(profile));
@@ -171,41 +174,6 @@ TEST_F(StandIns, failedWarmUpLeavesTheOneOfficePerPressPath) {
     EXPECT_FALSE(processGroupAlive(group)) << "the office of the warm-up outlived its owner";
 }
 
-struct OfficeFailure {
-    const char* name;
-    QByteArray script;
-    QString expectedPart;
-};
-
-class OfficeFailures : public StandIns, public ::testing::WithParamInterface<OfficeFailure> {};
-
-TEST_P(OfficeFailures, printAndConvertReportTheFailure) {
-    writeOffice(GetParam().script);
-    LibreOfficeOutput output(settings());
-    const Status printed = output.print(m_document);
-    ASSERT_FALSE(printed.ok());
-    EXPECT_TRUE(printed.error().contains(GetParam().expectedPart)) << printed.error().toStdString();
-    EXPECT_TRUE(printed.error().contains(u"напечатать"_s)) << printed.error().toStdString();
-
-    const Result<QString> converted =
-        output.convert(m_document, m_work.filePath(u"out"_s), u"docx"_s);
-    ASSERT_FALSE(converted.ok());
-    EXPECT_TRUE(converted.error().contains(GetParam().expectedPart))
-        << converted.error().toStdString();
-    EXPECT_TRUE(converted.error().contains(u"преобразовать"_s)) << converted.error().toStdString();
-}
-
-INSTANTIATE_TEST_SUITE_P(
-    , OfficeFailures,
-    ::testing::Values(
-        OfficeFailure{"nonZeroExit", "echo 'Fatal: cannot print' >&2; exit 3", u"код 3"_s},
-        OfficeFailure{"nonZeroExitShowsItsOutput", "echo 'Fatal: cannot print' >&2; exit 3",
-                      u"Fatal: cannot print"_s},
-        OfficeFailure{"loadErrorDespiteCodeZero", "echo 'Error: source file could not be loaded'",
-                      u"source file could not be loaded"_s},
-        OfficeFailure{"killedBySignal", "kill -SEGV $$", u"аварийно"_s}),
-    [](const ::testing::TestParamInfo<OfficeFailure>& row) { return std::string(row.param.name); });
-
 // What the office category wrote while a test ran.
 QStringList g_officeLog;
 
@@ -213,6 +181,52 @@ void keepOfficeMessages(QtMsgType, const QMessageLogContext& context, const QStr
     if (QLatin1StringView(context.category) == "kvitor.office"_L1)
         g_officeLog.append(message);
 }
+
+struct OfficeFailure {
+    const char* name;
+    QByteArray script;
+    QString expectedPart;
+    // LibreOffice's own text: in the log, never in the message.
+    QString officeText;
+};
+
+class OfficeFailures : public StandIns, public ::testing::WithParamInterface<OfficeFailure> {};
+
+TEST_P(OfficeFailures, printAndConvertReportTheFailure) {
+    writeOffice(GetParam().script);
+    g_officeLog.clear();
+    const QtMessageHandler previous = qInstallMessageHandler(keepOfficeMessages);
+    LibreOfficeOutput output(settings());
+    const Status printed = output.print(m_document);
+    const Result<QString> converted =
+        output.convert(m_document, m_work.filePath(u"out"_s), u"docx"_s);
+    qInstallMessageHandler(previous);
+
+    ASSERT_FALSE(printed.ok());
+    EXPECT_TRUE(printed.error().contains(GetParam().expectedPart)) << printed.error().toStdString();
+    EXPECT_TRUE(printed.error().contains(u"напечатать"_s)) << printed.error().toStdString();
+    ASSERT_FALSE(converted.ok());
+    EXPECT_TRUE(converted.error().contains(GetParam().expectedPart))
+        << converted.error().toStdString();
+    EXPECT_TRUE(converted.error().contains(u"преобразовать"_s)) << converted.error().toStdString();
+    if (!GetParam().officeText.isEmpty()) {
+        for (const QString& message : {printed.error(), converted.error()})
+            EXPECT_FALSE(message.contains(GetParam().officeText)) << message.toStdString();
+        EXPECT_EQ(g_officeLog.filter(GetParam().officeText).size(), 2)
+            << g_officeLog.join(u'\n').toStdString();
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    , OfficeFailures,
+    ::testing::Values(OfficeFailure{"nonZeroExit", "echo 'Fatal: cannot print' >&2; exit 3",
+                                    u"код 3"_s, u"Fatal: cannot print"_s},
+                      OfficeFailure{"loadErrorDespiteCodeZero",
+                                    "echo 'Error: source file could not be loaded'",
+                                    u"LibreOffice не смог открыть файл "_s + QDir::tempPath(),
+                                    u"source file could not be loaded"_s},
+                      OfficeFailure{"killedBySignal", "kill -SEGV $$", u"аварийно"_s, {}}),
+    [](const ::testing::TestParamInfo<OfficeFailure>& row) { return std::string(row.param.name); });
 
 // A failed run leaves its command line, exit code and last output line by default; a
 // successful one leaves its command line only with the category's debug switched on.
@@ -404,7 +418,8 @@ TEST_F(StandIns, previewStartsAReadOnlyWindowWithAProfileThatOutlivesTheCall) {
     const QStringList arguments = loggedArguments();
     EXPECT_TRUE(arguments.contains(u"--view"_s));
     EXPECT_FALSE(arguments.contains(u"--headless"_s));
-    EXPECT_EQ(arguments.value(arguments.size() - 1), QFileInfo(m_document).absoluteFilePath());
+    EXPECT_EQ(arguments.value(arguments.size() - 1),
+              QUrl::fromLocalFile(QFileInfo(m_document).absoluteFilePath()).toString());
     const QString profile = profileOf(arguments);
     EXPECT_TRUE(profile.startsWith(profiles + u'/')) << profile.toStdString();
     EXPECT_TRUE(QFileInfo(profile).isDir());
@@ -424,7 +439,7 @@ TEST_F(StandIns, previewWithoutADisplaySaysSo) {
 
 TEST_F(StandIns, convertedCopiesOfSameNamedInputsDoNotCollide) {
     // The stand-in writes "<base>.<ext>" into the --outdir folder, as LibreOffice does.
-    writeOffice("while [ $# -gt 1 ]; do [ \"$1\" = --outdir ] && out=$2; shift; done\n"
+    writeOffice("while [ $# -gt 1 ]; do [ \"$1\" = --outdir ] && out=${2#file://}; shift; done\n"
                 "name=$(basename \"$1\"); echo \"from $1\" > \"$out/${name%.*}.docx\"");
     QDir().mkpath(m_work.filePath(u"a"_s));
     QDir().mkpath(m_work.filePath(u"b"_s));

@@ -5,6 +5,7 @@
 #include <QFileInfo>
 #include <QProcess>
 #include <QTemporaryDir>
+#include <QUrl>
 
 #include <gtest/gtest.h>
 
@@ -106,12 +107,15 @@ TEST_F(PrivateFolderTest, staleCopiesAndProfilesGoRecentAndShownOnesStay) {
     const QString oldProfile = make(profiles.filePath(u"preview-old"_s), 30, true);
     const QString freshProfile = make(profiles.filePath(u"preview-fresh"_s), 1, true);
     const QString shownProfile = make(profiles.filePath(u"preview-shown"_s), 72, true);
+    const QString shownByUrl = make(filled.filePath(u"копия бланка.docx"_s), 48);
 
-    // A running process that names the shown copy and its profile, as a preview's
-    // LibreOffice does; the shell waits on its input and starts nothing else.
+    // A running process that names the shown copies and the profile, as a preview's
+    // LibreOffice does (by path or by URL); the shell waits on its input and starts nothing
+    // else.
     QProcess preview;
     preview.start(u"/bin/sh"_s, {u"-c"_s, u"read line"_s, u"soffice"_s,
-                                 u"-env:UserInstallation=file://"_s + shownProfile, shownCopy});
+                                 u"-env:UserInstallation=file://"_s + shownProfile, shownCopy,
+                                 QUrl::fromLocalFile(shownByUrl).toString(QUrl::FullyEncoded)});
     ASSERT_TRUE(preview.waitForStarted());
 
     m_folder.removeStale(m_now);
@@ -121,7 +125,8 @@ TEST_F(PrivateFolderTest, staleCopiesAndProfilesGoRecentAndShownOnesStay) {
     for (const QString& gone : {oldCopy, oldLock, oldProfile}) {
         EXPECT_FALSE(QFileInfo::exists(gone)) << gone.toStdString();
     }
-    for (const QString& kept : {freshCopy, shownCopy, shownLock, freshProfile, shownProfile}) {
+    for (const QString& kept :
+         {freshCopy, shownCopy, shownLock, freshProfile, shownProfile, shownByUrl}) {
         EXPECT_TRUE(QFileInfo::exists(kept)) << kept.toStdString();
     }
 }

@@ -8,8 +8,17 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <chrono>
+#include <future>
 #include <gtest/gtest.h>
 #include <memory>
+#include <thread>
+
+#ifndef Q_OS_WIN
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+#endif
 
 using namespace Qt::Literals::StringLiterals;
 using kvitor::test::RecordingOutput;
@@ -299,7 +308,6 @@ TEST(OoxmlEngine, removesItsPrivateFoldersExceptTheOneShown) {
     EXPECT_TRUE(QFile::exists(shown));
 }
 
-
 // An old binary template is converted into the private folder first; the user's file
 // stays as it was.
 TEST_F(EngineFixture, convertsALegacyTemplateFirst) {
@@ -348,6 +356,83 @@ TEST_F(EngineFixture, folderInPlaceOfTheTemplate_isToldInRussian) {
               u"Не удалось открыть шаблон «%1»: на месте файла находится папка."_s.arg(
                   QDir::toNativeSeparators(path)));
 }
+
+#ifndef Q_OS_WIN
+// What stands in place of a template that is no file: a named pipe, which a reader opening
+// it would wait on for a writer, or a device behind a link.
+struct NotAFileCase {
+    const char* name;
+    bool fifo; // else a link to /dev/null
+    bool spreadsheet;
+    QString cause;
+};
+
+void PrintTo(const NotAFileCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class NotAFileTemplate : public EngineFixture, public testing::WithParamInterface<NotAFileCase> {};
+
+// Opening returns at once with a message that names the file: it neither waits for a
+// writer nor reads from the device.
+TEST_P(NotAFileTemplate, isRefusedAtOnce) {
+    const NotAFileCase& c = GetParam();
+    const QString path = templates.filePath(c.spreadsheet ? u"pd4.pd4"_s : u"pd4n.pd4"_s);
+    const QByteArray native = QFile::encodeName(path);
+    if (c.fifo)
+        ASSERT_EQ(mkfifo(native.constData(), 0600), 0);
+    else
+        ASSERT_TRUE(QFile::link(u"/dev/null"_s, path));
+    std::unique_ptr<kvitor::WordProcessor> wordApp = word();
+    std::unique_ptr<kvitor::Spreadsheet> sheetApp = sheet();
+    std::packaged_task<kvitor::Status()> open(
+        [&] { return c.spreadsheet ? sheetApp->openWorkbook(path) : wordApp->openDocument(path); });
+    std::future<kvitor::Status> opened = open.get_future();
+    std::thread opener(std::move(open));
+    const bool returned = opened.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    if (!returned && c.fifo) {
+        // A writer that comes and goes lets the waiting open() go on, so that the test
+        // ends with its failure instead of hanging.
+        const int writer = ::open(native.constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+    }
+    opener.join();
+    ASSERT_TRUE(returned) << "opening waited on the template";
+    const kvitor::Status status = opened.get();
+    ASSERT_FALSE(status.ok());
+    EXPECT_EQ(status.error(), u"Не удалось открыть шаблон «%1»: %2."_s.arg(
+                                  QDir::toNativeSeparators(path), c.cause));
+    EXPECT_TRUE(output.calls.isEmpty());
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Templates, NotAFileTemplate,
+    testing::Values(NotAFileCase{"wordNamedPipe", true, false,
+                                 u"на месте файла находится именованный канал, а не файл"_s},
+                    NotAFileCase{"sheetNamedPipe", true, true,
+                                 u"на месте файла находится именованный канал, а не файл"_s},
+                    NotAFileCase{"wordDevice", false, false,
+                                 u"на месте файла находится устройство, а не файл"_s},
+                    NotAFileCase{"sheetDevice", false, true,
+                                 u"на месте файла находится устройство, а не файл"_s}));
+
+// Reading a template's rows for the boxes of the form does not wait on a pipe either.
+TEST_F(EngineFixture, namedPipeInPlaceOfTheTemplate_givesNoRows) {
+    const QString path = templates.filePath(u"pd4n.pd4"_s);
+    ASSERT_EQ(mkfifo(QFile::encodeName(path).constData(), 0600), 0);
+    std::future<bool> read = std::async(
+        std::launch::async, [&] { return engine.readWordTemplateRows(path, {1}).has_value(); });
+    const bool returned = read.wait_for(std::chrono::seconds(5)) == std::future_status::ready;
+    if (!returned) {
+        const int writer = ::open(QFile::encodeName(path).constData(), O_WRONLY | O_NONBLOCK);
+        if (writer >= 0)
+            ::close(writer);
+    }
+    ASSERT_TRUE(returned) << "reading waited on the template";
+    EXPECT_FALSE(read.get());
+}
+#endif
 
 struct DamageCase {
     const char* name;

@@ -1,13 +1,22 @@
 #include "ooxml/package.h"
 
+#include <QDir>
 #include <QFile>
+#include <QRegularExpression>
 #include <QTemporaryDir>
 
+#include <csignal>
 #include <cstring>
+#include <functional>
 #include <gtest/gtest.h>
 #include <string>
 #include <vector>
 #include <zip.h>
+
+#ifndef Q_OS_WIN
+#include <sys/resource.h>
+#include <unistd.h>
+#endif
 
 using namespace Qt::Literals::StringLiterals;
 using kvitor::ooxml::Package;
@@ -110,6 +119,17 @@ QByteArray fileBytes(const QString& path) {
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+// Bytes that deflate does not make shorter.
+QByteArray noiseBytes(qsizetype size) {
+    QByteArray noise(size, '\0');
+    quint32 seed = 12345;
+    for (char& byte : noise) {
+        seed = seed * 1103515245u + 12345u;
+        byte = static_cast<char>(seed >> 24);
+    }
+    return noise;
+}
+
 QByteArray repetitiveText(int lines) {
     QByteArray out;
     for (int i = 0; i < lines; ++i)
@@ -201,15 +221,10 @@ TEST(PackageWrite, writesAPackageBuiltInMemory) {
     EXPECT_EQ(storedIn(fileBytes(path), "a.xml").content, QByteArray("<a/>"));
 }
 
-// Parts written anew, whole or in pieces, are read back by libzip, which inflates them with
+// Parts written anew are read back by libzip, which inflates them with
 // zlib and checks their CRC-32: short ones and pictures stored, the rest deflated.
 TEST(PackageWrite, partsWrittenAnewReadBackWithTheirCrc) {
-    QByteArray noise(100000, '\0');
-    quint32 seed = 12345;
-    for (char& byte : noise) {
-        seed = seed * 1103515245u + 12345u;
-        byte = static_cast<char>(seed >> 24);
-    }
+    const QByteArray noise = noiseBytes(100000);
     const QByteArray text = repetitiveText(40000);
     struct Case {
         const char* name;
@@ -223,31 +238,20 @@ TEST(PackageWrite, partsWrittenAnewReadBackWithTheirCrc) {
         {"noise.bin", {noise}, ZIP_CM_DEFLATE},
         {"picture.png", {QByteArray("\x89PNG\r\n\x1a\n") + noise}, ZIP_CM_STORE},
         {"long text.xml", {text}, ZIP_CM_DEFLATE},
-        // A short first piece does not make a long part stored.
-        {"pieces.xml", {"<a>", QByteArray(), text.left(5000), "</a>"}, ZIP_CM_DEFLATE},
-        {"short pieces.xml", {"<a>", QByteArray(500, 'b'), "</a>"}, ZIP_CM_STORE},
+        {"text and markup.xml", {"<a>", QByteArray(), text.left(5000), "</a>"}, ZIP_CM_DEFLATE},
+        {"short text and markup.xml", {"<a>", QByteArray(500, 'b'), "</a>"}, ZIP_CM_STORE},
     };
     QTemporaryDir dir;
     for (const Case& c : cases) {
         Package package;
         package.setPart("placeholder", "<x/>");
         QByteArray whole;
-        Package::Pieces pieces{"placeholder", {}};
-        for (const QByteArray& piece : c.pieces) {
+        for (const QByteArray& piece : c.pieces)
             whole += piece;
-            pieces.pieces.emplace_back(piece);
-        }
         package.setPart(c.name, whole);
         const QString path = dir.filePath(QString::fromUtf8(c.name) + u".zip"_s);
         ASSERT_TRUE(package.writeTo(path).ok()) << c.name;
-        Stored part = storedIn(fileBytes(path), c.name);
-        EXPECT_EQ(part.method, c.method) << c.name;
-        EXPECT_EQ(part.content, whole) << c.name;
-
-        // The same bytes as the pieces of another part.
-        const QString inPieces = dir.filePath(QString::fromUtf8(c.name) + u".pieces.zip"_s);
-        ASSERT_TRUE(package.writeTo(inPieces, &pieces).ok()) << c.name;
-        part = storedIn(fileBytes(inPieces), "placeholder");
+        const Stored part = storedIn(fileBytes(path), c.name);
         EXPECT_EQ(part.method, c.method) << c.name;
         EXPECT_EQ(part.content, whole) << c.name;
     }
@@ -292,5 +296,128 @@ TEST(PackageRead, refusesADeflatedPartThatIsNotWhatItsHeadersSay) {
     ASSERT_TRUE(intact.ok()) << intact.error().toStdString();
     EXPECT_EQ(*intact->part("b.xml"), text);
 }
+
+#ifndef Q_OS_WIN
+// Collects what is logged while it lives.
+class LogCapture {
+public:
+    LogCapture() {
+        s_lines.clear();
+        m_previous = qInstallMessageHandler(&LogCapture::handle);
+    }
+    ~LogCapture() { qInstallMessageHandler(m_previous); }
+    LogCapture(const LogCapture&) = delete;
+    LogCapture& operator=(const LogCapture&) = delete;
+    static QString text() { return s_lines.join(u'\n'); }
+
+private:
+    static void handle(QtMsgType, const QMessageLogContext&, const QString& line) {
+        s_lines.append(line);
+    }
+    static inline QStringList s_lines;
+    QtMessageHandler m_previous = nullptr;
+};
+
+// Makes every file written while it lives stop at `bytes`, as a full disk stops it; it
+// works for the superuser as well. The signal the limit raises is ignored, so that the
+// write fails instead.
+class FileSizeLimit {
+public:
+    explicit FileSizeLimit(rlim_t bytes) {
+        m_signal = std::signal(SIGXFSZ, SIG_IGN);
+        getrlimit(RLIMIT_FSIZE, &m_previous);
+        rlimit limit = m_previous;
+        limit.rlim_cur = bytes;
+        m_set = setrlimit(RLIMIT_FSIZE, &limit) == 0;
+    }
+    ~FileSizeLimit() {
+        setrlimit(RLIMIT_FSIZE, &m_previous);
+        std::signal(SIGXFSZ, m_signal);
+    }
+    FileSizeLimit(const FileSizeLimit&) = delete;
+    FileSizeLimit& operator=(const FileSizeLimit&) = delete;
+    bool set() const { return m_set; }
+
+private:
+    rlimit m_previous{};
+    void (*m_signal)(int) = SIG_DFL;
+    bool m_set = false;
+};
+
+// A package that cannot be written fails with a sentence that names the file and says
+// why in Russian words, with the system's own text in the log only; it leaves no file at
+// the path and nothing else in the folder.
+TEST(PackageWrite, failureIsToldInRussianAndLeavesNothing) {
+    Package package;
+    package.setPart("a.xml", "<a/>");
+    package.setPart("noise.bin", noiseBytes(300000));
+
+    struct Case {
+        const char* name;
+        std::function<QString(const QString& folder)> prepare; // gives the path to write
+        QString cause;
+        const char* logged; // what the log holds of the system's text
+        bool limitSize = false;
+    };
+    std::vector<Case> cases = {
+        {"a folder in place of the file",
+         [](const QString& folder) {
+             const QString path = QDir(folder).filePath(u"copy.docx"_s);
+             EXPECT_TRUE(QDir().mkpath(path + u"/inside"_s));
+             return path;
+         },
+         u"на месте файла находится папка"_s, "libzip:"},
+        {"a folder that is not there",
+         [](const QString& folder) { return QDir(folder).filePath(u"gone/copy.docx"_s); },
+         u"файл или папка не найдены"_s, "No such file"},
+        {"a disk that takes no more",
+         [](const QString& folder) { return QDir(folder).filePath(u"copy.docx"_s); },
+         u"файл получился бы больше наибольшего размера, который допускают диск или система"_s,
+         "File too large", true},
+    };
+    if (geteuid() != 0) {
+        // The superuser writes into a read-only folder all the same.
+        cases.push_back({"a folder without the right to write",
+                         [](const QString& folder) {
+                             const QString inner = QDir(folder).filePath(u"locked"_s);
+                             EXPECT_TRUE(QDir().mkdir(inner));
+                             QFile::setPermissions(inner, QFile::ReadOwner | QFile::ExeOwner);
+                             return QDir(inner).filePath(u"copy.docx"_s);
+                         },
+                         u"нет прав доступа"_s, "Permission denied"});
+    }
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        QTemporaryDir dir;
+        const QString path = c.prepare(dir.path());
+        const QStringList before =
+            QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot);
+        const bool folderThere = QFileInfo(path).isDir();
+        kvitor::Status written;
+        LogCapture log;
+        {
+            std::optional<FileSizeLimit> limit;
+            if (c.limitSize) {
+                limit.emplace(64 * 1024);
+                ASSERT_TRUE(limit->set());
+            }
+            written = package.writeTo(path);
+        }
+        ASSERT_FALSE(written.ok());
+        EXPECT_EQ(written.error().section(u"»: "_s, 1), c.cause + u'.')
+            << written.error().toStdString();
+        EXPECT_TRUE(written.error().startsWith(u"Не удалось "_s)) << written.error().toStdString();
+        EXPECT_TRUE(written.error().contains(u"«"_s + QDir::toNativeSeparators(path) + u"»"_s));
+        EXPECT_TRUE(log.text().contains(QString::fromUtf8(c.logged))) << log.text().toStdString();
+        EXPECT_EQ(QFileInfo(path).isDir(), folderThere);
+        if (!folderThere) {
+            EXPECT_FALSE(QFileInfo::exists(path));
+        }
+        EXPECT_EQ(QDir(dir.path()).entryList(QDir::AllEntries | QDir::NoDotAndDotDot), before);
+        QFile::setPermissions(QFileInfo(path).path(),
+                              QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner);
+    }
+}
+#endif
 
 } // namespace

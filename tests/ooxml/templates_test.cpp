@@ -13,6 +13,7 @@
 #include <QDir>
 #include <QFile>
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 #include <map>
@@ -487,52 +488,42 @@ TEST(WordTemplate, hasAQrBookmarkInTheCashierCellOfEachHalf) {
     EXPECT_EQ(document->cellText(1, 35, 1).value(), u"\rКассир"_s);
 }
 
-// The print of the word template edited in place gives the copy the tree gives: the same
-// main text as XML, the same other parts.
-TEST(WordTemplate, filledInPlace_isTheCopyTheTreeWrites) {
+// The print of the word template changes the main text, adds the pictures with their
+// relationships and content type, and copies every other part as the template stores it;
+// a strict XML reader takes every part it wrote.
+TEST(WordTemplate, filledCopy_keepsEveryOtherPartAndIsStrictXml) {
     const QByteArray original = fileBytes(templatePath(u"pd4n.pd4"_s));
     ASSERT_FALSE(original.isEmpty());
-    QTemporaryDir dir;
-    using Editing = kvitor::ooxml::WordDocument::Editing;
-    auto fill = [&](Editing editing) {
-        kvitor::Result<kvitor::ooxml::Package> package =
-            kvitor::ooxml::Package::fromBytes(original);
-        EXPECT_TRUE(package.ok());
-        std::unique_ptr<kvitor::ooxml::WordDocument> document =
-            std::move(kvitor::ooxml::WordDocument::load(std::move(package).value(), editing))
-                .value();
-        for (const auto& [row, column, text] : wordWrites())
-            EXPECT_TRUE(document->setCellText(1, row, column, text).ok());
-        for (const QString& mark : {u"QrUpper"_s, u"QrLower"_s}) {
-            const kvitor::Result<kvitor::PictureOutcome> placed =
-                document->insertPicture(mark, qrStandIn());
-            EXPECT_TRUE(placed.ok() && placed.value() == kvitor::PictureOutcome::Inserted);
-        }
-        EXPECT_EQ(document->editedInPlace(), editing == Editing::InPlace);
-        const QString path =
-            dir.filePath(editing == Editing::InPlace ? u"in-place.docx"_s : u"tree.docx"_s);
-        EXPECT_TRUE(document->save(path).ok());
-        return path;
-    };
-    const QString inPlace = fill(Editing::InPlace);
-    const QString tree = fill(Editing::Tree);
-    auto canonical = [](const QByteArray& bytes) {
-        pugi::xml_document xml;
-        EXPECT_TRUE(xml.load_buffer(bytes.constData(), size_t(bytes.size()),
-                                    pugi::parse_default | pugi::parse_declaration |
-                                        pugi::parse_ws_pcdata_single));
-        std::ostringstream out;
-        xml.save(out, "", pugi::format_raw);
-        return out.str();
-    };
-    EXPECT_EQ(canonical(kvitor::test::zipPart(inPlace, "word/document.xml")),
-              canonical(kvitor::test::zipPart(tree, "word/document.xml")));
-    for (const char* part : {"[Content_Types].xml", "word/_rels/document.xml.rels",
-                             "word/media/kvitor-picture1.png", "word/media/kvitor-picture2.png",
-                             "word/styles.xml", "docProps/core.xml"}) {
-        EXPECT_FALSE(kvitor::test::zipPart(tree, part).isEmpty()) << part;
-        EXPECT_EQ(kvitor::test::zipPart(inPlace, part), kvitor::test::zipPart(tree, part)) << part;
+    std::unique_ptr<kvitor::ooxml::WordDocument> document = loadWord(original);
+    for (const auto& [row, column, text] : wordWrites())
+        ASSERT_TRUE(document->setCellText(1, row, column, text).ok());
+    for (const QString& mark : {u"QrUpper"_s, u"QrLower"_s}) {
+        const kvitor::Result<kvitor::PictureOutcome> placed =
+            document->insertPicture(mark, qrStandIn());
+        EXPECT_TRUE(placed.ok() && placed.value() == kvitor::PictureOutcome::Inserted);
     }
+    QTemporaryDir dir;
+    const QString path = dir.filePath(u"copy.docx"_s);
+    ASSERT_TRUE(document->save(path).ok());
+
+    const kvitor::Result<kvitor::ooxml::Package> read = kvitor::ooxml::Package::fromBytes(original);
+    ASSERT_TRUE(read.ok());
+    const std::set<std::string> changed = {"word/document.xml", "word/_rels/document.xml.rels",
+                                           "[Content_Types].xml"};
+    for (const auto& [name, content] : read->parts()) {
+        if (!changed.count(name)) {
+            EXPECT_EQ(kvitor::test::zipPart(path, name), content) << name;
+        }
+    }
+    for (const char* name :
+         {"word/document.xml", "word/_rels/document.xml.rels", "[Content_Types].xml"}) {
+        QXmlStreamReader reader(kvitor::test::zipPart(path, name));
+        while (!reader.atEnd())
+            reader.readNext();
+        EXPECT_FALSE(reader.hasError()) << name << ": " << reader.errorString().toStdString();
+    }
+    EXPECT_EQ(kvitor::test::zipPart(path, "word/media/kvitor-picture1.png"), qrStandIn().png);
+    EXPECT_EQ(kvitor::test::zipPart(path, "word/media/kvitor-picture2.png"), qrStandIn().png);
 }
 
 // The spreadsheet template names the first "Кассир" cell of each half of the front side.

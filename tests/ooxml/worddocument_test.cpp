@@ -4,12 +4,14 @@
 #include "ooxml/worddocument.h"
 
 #include <QTemporaryDir>
+#include <QXmlStreamReader>
 
 #include <gtest/gtest.h>
 #include <memory>
 #include <optional>
 #include <pugixml.hpp>
 #include <sstream>
+#include <vector>
 
 using namespace Qt::Literals::StringLiterals;
 using kvitor::ooxml::Package;
@@ -224,6 +226,244 @@ TEST(WordDocument, readsAnyNamespacePrefix) {
     EXPECT_EQ(document->cellText(1, 1, 1).value(), u"one"_s);
     ASSERT_TRUE(document->setCellText(1, 1, 2, u"two"_s).ok());
     EXPECT_EQ(roundTrip(*document)->cellText(1, 1, 2).value(), u"two"_s);
+}
+
+// The cells of the main text's first table, as a strict XML reader of our own reads them:
+// each cell's paragraphs joined by CR, with references resolved by the reader alone. Empty
+// when the text is not well-formed XML.
+std::vector<std::vector<QString>> strictCells(const QByteArray& xml) {
+    QXmlStreamReader reader(xml);
+    std::vector<std::vector<QString>> rows;
+    int tableDepth = 0;
+    int propertiesDepth = 0; // paragraphs in a cell's properties are not its text
+    bool firstTableDone = false;
+    bool inText = false;
+    bool paragraphSeen = false;
+    while (!reader.atEnd()) {
+        reader.readNext();
+        const QStringView name = reader.qualifiedName();
+        if (reader.isStartElement()) {
+            if (name == u"w:tbl"_s)
+                ++tableDepth;
+            if (name == u"w:tcPr"_s)
+                ++propertiesDepth;
+            const bool outer = tableDepth == 1 && propertiesDepth == 0 && !firstTableDone;
+            if (outer && name == u"w:tr"_s)
+                rows.emplace_back();
+            else if (outer && name == u"w:tc"_s) {
+                rows.back().emplace_back();
+                paragraphSeen = false;
+            } else if (outer && name == u"w:p"_s) {
+                if (paragraphSeen)
+                    rows.back().back().append(u'\r');
+                paragraphSeen = true;
+            }
+            inText = outer && name == u"w:t"_s;
+        } else if (reader.isEndElement()) {
+            inText = false;
+            if (name == u"w:tcPr"_s)
+                --propertiesDepth;
+            if (name == u"w:tbl"_s && --tableDepth == 0)
+                firstTableDone = true;
+        } else if (reader.isCharacters() && inText) {
+            rows.back().back().append(reader.text());
+        }
+    }
+    if (reader.hasError())
+        return {};
+    return rows;
+}
+
+const QByteArray rootStart =
+    "<w:document xmlns:w=\"http://schemas.openxmlformats.org/wordprocessingml/2006/main\" "
+    "xmlns:wp=\"http://schemas.openxmlformats.org/drawingml/2006/wordprocessingDrawing\">";
+
+QByteArray docxOf(const QByteArray& main) {
+    return kvitor::test::makeZip(
+        {{"[Content_Types].xml",
+          "<?xml version=\"1.0\" encoding=\"UTF-8\"?><Types "
+          "xmlns=\"http://schemas.openxmlformats.org/package/2006/content-types\"><Default "
+          "Extension=\"xml\" ContentType=\"application/xml\"/></Types>"},
+         {"word/document.xml", main}});
+}
+
+// A table of one row: an empty cell, then `cells`; then a bookmark before a paragraph.
+QByteArray withCells(const QByteArray& cells, const QByteArray& before = {},
+                     const QByteArray& after = {}) {
+    return before + rootStart + "<w:body><w:tbl><w:tr><w:tc><w:p/></w:tc>" + cells +
+           "</w:tr></w:tbl><w:bookmarkStart w:id=\"1\" w:name=\"Mark\"/><w:p><w:pPr/></w:p>"
+           "</w:body></w:document>" +
+           after;
+}
+
+QByteArray withNul() {
+    static const char cells[] = "<w:tc><w:p><w:r><w:t>a\0b</w:t></w:r></w:p></w:tc>";
+    return withCells(QByteArray(cells, sizeof(cells) - 1));
+}
+
+// Main texts that writers do not write: each is refused with a reason that names the part,
+// or filled into a copy that a strict reader takes, with the written cells as written.
+struct HostileCase {
+    const char* name;
+    QByteArray main;
+    bool refused;
+};
+
+void PrintTo(const HostileCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class HostileText : public testing::TestWithParam<HostileCase> {};
+
+TEST_P(HostileText, isRefusedOrGivesAWellFormedCopy) {
+    const HostileCase& c = GetParam();
+    kvitor::Result<Package> package = Package::fromBytes(docxOf(c.main));
+    ASSERT_TRUE(package.ok()) << package.error().toStdString();
+    kvitor::Result<std::unique_ptr<WordDocument>> loaded =
+        WordDocument::load(std::move(package).value());
+    ASSERT_EQ(loaded.ok(), !c.refused) << (loaded ? "" : loaded.error().toStdString());
+    if (!loaded) {
+        EXPECT_TRUE(loaded.error().contains(u"word/document.xml"_s))
+            << loaded.error().toStdString();
+        return;
+    }
+    WordDocument& document = *loaded.value();
+    ASSERT_TRUE(document.setCellText(1, 1, 1, u"x"_s).ok());
+    ASSERT_TRUE(document.setCellText(1, 1, 2, u"y & <z> \"'"_s).ok());
+    const kvitor::Result<kvitor::PictureOutcome> placed = document.insertPicture(
+        u"Mark"_s, {QByteArray("\x89PNG\r\n\x1a\n", 8) + QByteArray(64, 'q'), 20, 20});
+    ASSERT_TRUE(placed.ok()) << placed.error().toStdString();
+    EXPECT_EQ(placed.value(), kvitor::PictureOutcome::Inserted);
+    QByteArray xml;
+    roundTrip(document, &xml);
+    const std::vector<std::vector<QString>> cells = strictCells(xml);
+    ASSERT_EQ(cells.size(), 1u) << "not well-formed:\n" << xml.toStdString();
+    ASSERT_GE(cells[0].size(), 2u);
+    EXPECT_EQ(cells[0][0], u"x"_s);
+    EXPECT_EQ(cells[0][1], u"y & <z> \"'"_s);
+    EXPECT_TRUE(xml.contains("<wp:docPr id=\"1\"")) << xml.toStdString();
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Texts, HostileText,
+    testing::Values(
+        HostileCase{"a document type declaration",
+                    withCells("<w:tc><w:p/></w:tc>", "<!DOCTYPE w:document>"), false},
+        HostileCase{"an entity XML does not define",
+                    withCells("<w:tc><w:p><w:r><w:t>a&nbsp;b</w:t></w:r></w:p></w:tc>"), false},
+        HostileCase{"a bare ampersand",
+                    withCells("<w:tc><w:p><w:r><w:t>a & b</w:t></w:r></w:p></w:tc>"), false},
+        HostileCase{"an ampersand in an attribute", withCells("<w:tc><w:p w:x=\"a&b\"/></w:tc>"),
+                    false},
+        HostileCase{"a less-than sign in an attribute",
+                    withCells("<w:tc><w:p w:x=\"a<b\"/></w:tc>"), false},
+        HostileCase{"a reference to a character XML forbids",
+                    withCells("<w:tc><w:p><w:r><w:t>&#1;&#xD800;</w:t></w:r></w:p></w:tc>"), false},
+        HostileCase{"]]> in the text",
+                    withCells("<w:tc><w:p><w:r><w:t>a]]>b</w:t></w:r></w:p></w:tc>"), false},
+        HostileCase{"a comment that is not UTF-8",
+                    withCells("<w:tc><!-- \xF4\xC3\xDE --><w:p/></w:tc>"), false},
+        HostileCase{"a control character in a processing instruction",
+                    withCells("<w:tc><?kvitor \x01?><w:p/></w:tc>"), false},
+        HostileCase{"two dashes in a comment", withCells("<w:tc><!-- a -- b --><w:p/></w:tc>"),
+                    false},
+        HostileCase{
+            "an encoding other than UTF-8",
+            withCells("<w:tc><w:p/></w:tc>", "<?xml version=\"1.0\" encoding=\"windows-1251\"?>"),
+            false},
+        HostileCase{
+            "a declaration with a broken attribute",
+            withCells("<w:tc><w:p/></w:tc>", "<?xml version=\"1.0\" standalone=\x84\"yes\"?>"),
+            true},
+        HostileCase{"a declaration after whitespace",
+                    withCells("<w:tc><w:p/></w:tc>", " <?xml version=\"1.0\"?>"), false},
+        HostileCase{"a byte order mark", withCells("<w:tc><w:p/></w:tc>", "\xEF\xBB\xBF"), false},
+        HostileCase{"a NUL byte", withNul(), true},
+        HostileCase{"an end tag that does not match", withCells("<w:tc><w:p></w:r></w:tc>"), true},
+        HostileCase{"an unclosed element", withCells("<w:tc><w:p>").left(120), true},
+        HostileCase{"a second root", withCells("<w:tc><w:p/></w:tc>", {}, "<w:document/>"), true},
+        HostileCase{"text after the root", withCells("<w:tc><w:p/></w:tc>", {}, "tail"), false},
+        HostileCase{"an attribute without quotes", withCells("<w:tc><w:p w:x=1/></w:tc>"), true},
+        HostileCase{"attributes without a space between",
+                    withCells("<w:tc><w:p w:x=\"1\"w:y=\"2\"/></w:tc>"), true},
+        HostileCase{"a drawing id that is not a plain number",
+                    withCells("<w:tc><w:p/></w:tc><w:tc><w:p><w:r><w:drawing><wp:docPr id=\" x\"/>"
+                              "</w:drawing></w:r></w:p></w:tc>"),
+                    false},
+        HostileCase{"a paragraph after the bookmark as an empty element",
+                    rootStart + "<w:body><w:tbl><w:tr><w:tc><w:p/></w:tc><w:tc><w:p/></w:tc>"
+                                "</w:tr></w:tbl><w:bookmarkStart w:id=\"1\" w:name=\"Mark\"/><w:p/>"
+                                "</w:body></w:document>",
+                    false},
+        HostileCase{"a cell with two properties",
+                    withCells("<w:tc><w:tcPr><w:tcW w:w=\"1\"/></w:tcPr><w:p/>"
+                              "<w:tcPr><w:shd w:fill=\"FF0000\"/></w:tcPr></w:tc>"),
+                    false},
+        HostileCase{"a paragraph among a cell's properties",
+                    withCells("<w:tc><w:tcPr><w:p/></w:tcPr><w:p><w:r><w:t>odd</w:t></w:r></w:p>"
+                              "</w:tc>"),
+                    false},
+        HostileCase{"a run among a paragraph's properties",
+                    withCells("<w:tc><w:p><w:pPr><w:r/></w:pPr><w:r><w:t>odd</w:t></w:r></w:p>"
+                              "</w:tc>"),
+                    false},
+        HostileCase{"no body", rootStart + "<w:tbl/></w:document>", true}));
+
+// References in the template are read as the characters they stand for, wherever they
+// stand: in a cell's text, in a bookmark's name, in the formatting a write copies; and
+// the copy keeps them so that a strict reader reads the same characters.
+TEST(WordDocument, readsReferencesAsTheCharactersTheyStandFor) {
+    const QByteArray main =
+        rootStart +
+        "<w:body><w:tbl><w:tr>"
+        "<w:tc><w:p><w:r><w:t>&lt;a&gt; &amp; &quot;b&quot; &apos;c&apos; &#1071;&#x44F;"
+        "<![CDATA[<d>&amp;]]></w:t></w:r></w:p></w:tc>"
+        "<w:tc><w:p><w:pPr><w:pStyle w:val=\"&lt;s&gt;\"/></w:pPr><w:r><w:rPr>"
+        "<w:rFonts w:ascii=\"A&amp;B &quot;Sans&quot;\"/></w:rPr><w:t>old</w:t></w:r></w:p></w:tc>"
+        "<w:tc><w:p><w:bookmarkStart w:id=\"1\" w:name=\"Qr&lt;1&gt;&amp;&#x42F;\"/></w:p></w:tc>"
+        "</w:tr></w:tbl></w:body></w:document>";
+    std::unique_ptr<WordDocument> document = load(docxOf(main));
+    const QString decoded = u"<a> & \"b\" 'c' Яя<d>&amp;"_s;
+    EXPECT_EQ(document->cellText(1, 1, 1).value(), decoded);
+
+    ASSERT_TRUE(document->setCellText(1, 1, 2, u"first\rsecond"_s).ok());
+    const kvitor::Picture picture{QByteArray("\x89PNG\r\n\x1a\n", 8), 20, 20};
+    EXPECT_EQ(document->insertPicture(u"qr<1>&я"_s, picture).value(),
+              kvitor::PictureOutcome::Inserted);
+    for (const QString& other : {u"qr&lt;1&gt;&amp;я"_s, u"qr>1<&я"_s, u"qr<1>&amp;я"_s})
+        EXPECT_EQ(document->insertPicture(other, picture).value(),
+                  kvitor::PictureOutcome::NoSuchMark)
+            << other.toStdString();
+
+    QByteArray xml;
+    std::unique_ptr<WordDocument> copy = roundTrip(*document, &xml);
+    EXPECT_EQ(copy->cellText(1, 1, 1).value(), decoded);
+    const std::vector<std::vector<QString>> cells = strictCells(xml);
+    ASSERT_EQ(cells.size(), 1u) << xml.toStdString();
+    ASSERT_EQ(cells[0].size(), 3u);
+    EXPECT_EQ(cells[0][0], decoded);
+    EXPECT_EQ(cells[0][1], u"first\rsecond"_s);
+
+    // Both new paragraphs carry the old formatting, read back as its characters.
+    QXmlStreamReader reader(xml);
+    QStringList styles;
+    QStringList fonts;
+    QStringList marks;
+    while (!reader.atEnd()) {
+        if (reader.readNext() != QXmlStreamReader::StartElement)
+            continue;
+        const QXmlStreamAttributes attributes = reader.attributes();
+        if (reader.qualifiedName() == u"w:pStyle"_s)
+            styles.append(attributes.value(u"w:val"_s).toString());
+        else if (reader.qualifiedName() == u"w:rFonts"_s)
+            fonts.append(attributes.value(u"w:ascii"_s).toString());
+        else if (reader.qualifiedName() == u"w:bookmarkStart"_s)
+            marks.append(attributes.value(u"w:name"_s).toString());
+    }
+    EXPECT_FALSE(reader.hasError()) << reader.errorString().toStdString();
+    EXPECT_EQ(styles, QStringList({u"<s>"_s, u"<s>"_s}));
+    EXPECT_EQ(fonts, QStringList({u"A&B \"Sans\""_s, u"A&B \"Sans\""_s}));
+    EXPECT_EQ(marks, QStringList{u"Qr<1>&Я"_s});
 }
 
 } // namespace
