@@ -42,10 +42,13 @@ struct FileForm {
 class FileFormScanner {
 public:
     void feed(QByteArrayView bytes);
-    // The form of everything fed; call once, after the last piece.
-    FileForm finish();
+    // The form of everything fed so far; more may be fed after.
+    FileForm finish() const;
 
 private:
+    void scanLineBreaks(const char* data, qsizetype size);
+    void scanUtf8(const char* data, qsizetype size);
+
     qsizetype m_seen = 0;
     unsigned char m_first[3] = {};
     bool m_previousCr = false;

@@ -381,7 +381,7 @@ void TaxFormWindow::showInputs() {
 void TaxFormWindow::showSelection(int currentRow) {
     m_showing = true;
     QItemSelectionModel* selection = m_registerList->selectionModel();
-    const QStringListModel& list = m_form.registerList();
+    const RegisterModel& list = m_form.registerList();
     const QModelIndex selected =
         m_form.documentSelected() ? list.index(m_form.chosenIndex()) : QModelIndex();
     if (selected.isValid())

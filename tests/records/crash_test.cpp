@@ -3,6 +3,7 @@
 // (records_crash_writer) started and killed with SIGKILL many times at random moments.
 
 #include "crashfixture.h"
+#include "records/cp1251.h"
 #include "records/recordfile.h"
 #include "tempprogramdir.h"
 
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <random>
 #include <signal.h>
@@ -180,29 +182,46 @@ TEST(CrashSafety, killedAppend_leavesOnlyWholeLines) {
     const qint64 appendMicroseconds = std::clamp<qint64>(timer.nsecsElapsed() / 10000, 50, 10000);
     std::mt19937 random(20261223);
     std::uniform_int_distribution<qint64> delay(0, 6 * appendMicroseconds);
-    qsizetype checkedSize = QFileInfo(path).size();
+    QByteArray whole = bytesOf(path); // every line so far, each ended by CR LF
     int nextIndex = 10;
     int killedAfterWriting = 0;
+    int unfinished = 0;
     for (int round = 0; round < kills; ++round) {
         Writer writer({"append", path.toStdString(), std::to_string(nextIndex)});
         ASSERT_TRUE(writer.started()) << "round " << round;
         std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
         ASSERT_TRUE(writer.kill()) << "the writer ended by itself in round " << round;
 
-        // Only what this writer added is new; it must be the next lines, each whole.
+        // The lines before stay as they were; what this writer added is the next lines,
+        // each whole, and at most a piece of an unfinished one that ends in a zero byte
+        // and that no read takes for a line.
         const QByteArray bytes = bytesOf(path);
-        ASSERT_GE(bytes.size(), checkedSize) << "round " << round;
-        const QByteArray added = bytes.sliced(checkedSize);
-        ASSERT_TRUE(added.isEmpty() || added.endsWith("\r\n"))
+        ASSERT_TRUE(bytes.startsWith(whole)) << "round " << round << ": the old lines changed";
+        const qsizetype end = bytes.lastIndexOf("\r\n") + 2;
+        ASSERT_GE(end, whole.size()) << "round " << round;
+        const QByteArray piece = bytes.sliced(end);
+        ASSERT_TRUE(piece.isEmpty() || (piece.endsWith('\0') && !piece.contains('\n')))
             << "round " << round << ": the last line is cut off";
-        const QStringList lines = parseLines(added);
+        unfinished += !piece.isEmpty();
+        const QStringList lines = parseLines(bytes.sliced(whole.size(), end - whole.size()));
         for (const QString& line : lines) {
             ASSERT_EQ(line, test::crash::appendedLine(nextIndex)) << "round " << round;
             ++nextIndex;
         }
+        const Result<FileLines> read = readAll(path);
+        ASSERT_TRUE(read.ok());
+        ASSERT_EQ(read->lines.size(), nextIndex) << "round " << round;
         killedAfterWriting += !lines.isEmpty();
-        checkedSize = bytes.size();
+        whole = bytes.first(end);
     }
+    // A piece left unfinished is cut off by the next append, not built upon.
+    ASSERT_TRUE(appendLine(path, test::crash::appendedLine(nextIndex++)).ok());
+    EXPECT_TRUE(
+        bytesOf(path).endsWith(cp1251::encode(test::crash::appendedLine(nextIndex - 1)) + "\r\n"));
+    EXPECT_FALSE(bytesOf(path).contains('\0'));
+    std::printf("figures: %d kills, %d after whole lines were added, %d left an unfinished "
+                "piece\n",
+                kills, killedAfterWriting, unfinished);
     const Result<FileLines> read = readAll(path);
     ASSERT_TRUE(read.ok());
     ASSERT_EQ(read->lines.size(), nextIndex);
