@@ -482,8 +482,8 @@ Result<StoredFile> readStoredFile(Action action, const QString& path) {
     FileFormScanner scanner;
     qint64 total = 0;
     for (;;) {
-        char* room = builder.room(pieceSize);
-        const qint64 got = file.read(room, pieceSize);
+        const auto [room, roomSize] = builder.room(pieceSize);
+        const qint64 got = file.read(room, roomSize);
         if (got < 0) {
             const int code = errno;
             return failure(action, path, code, &file);
@@ -693,7 +693,7 @@ WriteResult append(const QString& path, const QString& line, const FileStamp* ex
 // Puts the pieces, one after another, in place of the file at path in one atomic step (see
 // rewriteAll()), and gives the stamp of what it wrote.
 WriteResult replaceFile(Action action, const QString& path, const QFileInfo& info,
-                        const QList<QByteArrayView>& pieces) {
+                        const QList<QByteArrayView>& pieces, FileFormScanner* scanner) {
     // A read-only file stays read-only: the atomic replace would otherwise overwrite it.
     if (info.exists() && !info.isWritable())
         return failedWrite(failure(action, path, EACCES, nullptr).message);
@@ -718,6 +718,8 @@ WriteResult replaceFile(Action action, const QString& path, const QFileInfo& inf
             return failedWrite(error.message);
         }
         hash.add(piece);
+        if (scanner != nullptr)
+            scanner->feed(piece);
         total += piece.size();
     }
     if (!file.commit()) {
@@ -736,7 +738,7 @@ WriteResult replaceFile(Action action, const QString& path, const QFileInfo& inf
 // rewriteAll() and rewriteStored(): the check against the stamp when one is given, then
 // the replace.
 WriteResult rewrite(const QString& path, const QList<QByteArrayView>& pieces,
-                    const FileStamp* expected) {
+                    const FileStamp* expected, FileFormScanner* scanner = nullptr) {
     const QFileInfo info(path);
     if (info.isDir())
         return failedWrite(failure(Action::Rewrite, path, EISDIR, nullptr).message);
@@ -756,7 +758,7 @@ WriteResult rewrite(const QString& path, const QList<QByteArrayView>& pieces,
         // The replace would put a regular file in place of the pipe or device.
         return failedWrite(refusedNotRegular(Action::Rewrite, path).message);
     }
-    return replaceFile(Action::Rewrite, path, info, pieces);
+    return replaceFile(Action::Rewrite, path, info, pieces, scanner);
 }
 
 WriteResult rewriteLines(const QString& path, const QStringList& lines, const FileStamp* expected) {
@@ -818,7 +820,7 @@ WriteResult rewriteAll(const QString& path, const QStringList& lines, const File
 }
 
 WriteResult rewriteStored(const QString& path, const StoredLines& lines, qsizetype leftOut,
-                          const FileStamp& expected) {
+                          const FileStamp& expected, FileFormScanner* scanner) {
     static constexpr char crlfBytes[] = "\r\n";
     const QByteArrayView crlfPiece(crlfBytes, 2);
     const QByteArrayView bytes = lines.bytes();
@@ -837,7 +839,7 @@ WriteResult rewriteStored(const QString& path, const StoredLines& lines, qsizety
     const bool lastLeft = leaving && leftOut + 1 == lines.count();
     if (!lines.lastLineEnded() && !lastLeft && pieces.first().data() != crlfBytes)
         pieces.append(crlfPiece);
-    return rewrite(path, pieces, &expected);
+    return rewrite(path, pieces, &expected, scanner);
 }
 
 } // namespace kvitor

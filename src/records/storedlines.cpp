@@ -103,16 +103,17 @@ void StoredLines::removeAt(qsizetype i) {
 
 StoredLinesBuilder::StoredLinesBuilder(qsizetype expectedSize) {
     if (expectedSize > 0) {
-        m_bytes.resize(expectedSize);
+        // A few thousand lines' worth more, so that adding them does not move the block.
+        m_bytes.resize(expectedSize + qMax<qsizetype>(64 * 1024, expectedSize / 256));
         // About one line in a hundred bytes: enough room for most registers at once.
         m_starts.reserve(expectedSize / 100 + 16);
     }
 }
 
-char* StoredLinesBuilder::room(qsizetype wanted) {
-    if (m_bytes.size() - m_size < wanted)
-        m_bytes.resize(qMax(m_size + wanted, m_bytes.size() + m_bytes.size() / 2));
-    return m_bytes.data() + m_size;
+std::pair<char*, qsizetype> StoredLinesBuilder::room(qsizetype wanted) {
+    if (m_bytes.size() == m_size)
+        m_bytes.resize(m_size + qMax(wanted, m_size / 2)); // the file grew since it was sized
+    return {m_bytes.data() + m_size, qMin(wanted, m_bytes.size() - m_size)};
 }
 
 void StoredLinesBuilder::filled(qsizetype count) {
@@ -125,7 +126,7 @@ void StoredLinesBuilder::filled(qsizetype count) {
 
 StoredLines StoredLinesBuilder::finish(bool utf8) {
     StoredLines lines;
-    m_bytes.truncate(m_size);
+    m_bytes.truncate(m_size); // keeps the room beyond
     if (m_lineStart < m_size) {
         if (m_bytes.at(m_size - 1) == '\0') {
             m_bytes.truncate(m_lineStart);
@@ -134,8 +135,9 @@ StoredLines StoredLinesBuilder::finish(bool utf8) {
             lines.m_lastEnded = false;
         }
     }
-    // A block grown by half again gives back what it did not use.
-    if (m_bytes.capacity() > m_bytes.size() + m_bytes.size() / 16 + 4096)
+    // A block grown by half again (a file that grew while read) gives back what it does
+    // not use.
+    if (m_bytes.capacity() > m_bytes.size() + m_bytes.size() / 8 + 128 * 1024)
         m_bytes.squeeze();
     lines.m_bytes = std::move(m_bytes);
     lines.m_starts = std::move(m_starts);

@@ -5,6 +5,8 @@
 #include <QList>
 #include <QString>
 
+#include <utility>
+
 // The lines of a record file kept as the file holds them: its bytes in one block and where
 // each line starts, so that a register of a million lines costs little more than its file
 // and a line is decoded only when it is shown.
@@ -60,10 +62,12 @@ private:
 // so that the read passes over the bytes once.
 class StoredLinesBuilder {
 public:
-    // expectedSize: the room to keep for the bytes at once.
+    // expectedSize: the bytes to expect, kept room for at once, with some more for lines
+    // appended later.
     explicit StoredLinesBuilder(qsizetype expectedSize = 0);
-    // Room for at least `wanted` more bytes at the end; gives where to put them.
-    char* room(qsizetype wanted);
+    // Room for up to `wanted` more bytes at the end (at least one): where to put them and
+    // how many fit.
+    std::pair<char*, qsizetype> room(qsizetype wanted);
     // The next `count` bytes have been put where room() said.
     void filled(qsizetype count);
     StoredLines finish(bool utf8);

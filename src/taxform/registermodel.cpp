@@ -6,6 +6,12 @@ int RegisterModel::rowCount(const QModelIndex& parent) const {
     return parent.isValid() ? 0 : int(m_lines.count());
 }
 
+QModelIndex RegisterModel::index(int row, int column, const QModelIndex& parent) const {
+    if (row < 0 || row >= m_lines.count() || column != 0 || parent.isValid())
+        return {};
+    return createIndex(row, 0);
+}
+
 QVariant RegisterModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.row() >= m_lines.count() ||
         (role != Qt::DisplayRole && role != Qt::EditRole))

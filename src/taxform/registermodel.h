@@ -15,6 +15,9 @@ public:
     using QAbstractListModel::QAbstractListModel;
 
     int rowCount(const QModelIndex& parent = {}) const override;
+    // As the base class gives it, without its calls of rowCount() and columnCount(): a
+    // view asks for every row's index when it lays the list out.
+    QModelIndex index(int row, int column = 0, const QModelIndex& parent = {}) const override;
     QVariant data(const QModelIndex& index, int role = Qt::DisplayRole) const override;
 
     // The item at row as shown; empty outside the list.

@@ -325,14 +325,14 @@ void TaxForm::remove() {
         return;
     const int row = m_chosenIndex;
     // Written from the list's own bytes without the line, and taken from the list after.
+    FileFormScanner written;
     const WriteResult saved = rewriteStored(m_dir.filePath(PaymentRecord::fileName),
-                                            m_register.lines(), row, m_registerStamp);
+                                            m_register.lines(), row, m_registerStamp, &written);
     if (saved) {
         m_documentSelected = false;
         m_register.removeLine(row);
         m_registerStamp = saved.stamp();
-        m_registerScan = {};
-        m_registerScan.feed(m_register.lines().bytes());
+        m_registerScan = written;
     } else if (saved.fileChanged()) {
         m_documentSelected = false;
         showWriteFailure(saved);

@@ -310,6 +310,10 @@ void TaxFormWindow::addRegisterList(QWidget* form) {
     m_registerList = new QListView(form);
     m_registerList->setObjectName(u"List1"_s);
     m_registerList->setUniformItemSizes(true);
+    // Laid out in batches between events: with a million documents, each add or delete
+    // would otherwise hold the window while every row is placed anew.
+    m_registerList->setLayoutMode(QListView::Batched);
+    m_registerList->setBatchSize(50000);
     m_registerList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_registerList->setSelectionMode(QAbstractItemView::SingleSelection);
     m_registerList->setModel(&m_form.registerList());
