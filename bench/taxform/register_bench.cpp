@@ -1,5 +1,6 @@
 // The tax form window on a large register, against floors measured in the same run:
 //   register_bench [DOCUMENTS...]   (default: 1000 1000000)
+//   KVITOR_BENCH_FOLDER=/dev/shm register_bench ...   the files on a tmpfs
 // For each size: a register of that many documents of 120 bytes each (CR LF included),
 // opened in Form5 in a workspace (offscreen), then "Добавить" and "Удалить" pressed.
 // Floors, on the same file, by plain system calls: read + decode + split into lines (the
@@ -170,6 +171,11 @@ struct Figures {
     double rssBefore = 0, rssOpen = 0, rssAfter = 0, peakChange = 0;
 };
 
+double median(std::vector<double> values) {
+    std::sort(values.begin(), values.end());
+    return values[values.size() / 2];
+}
+
 double mb(qint64 bytes) {
     return double(bytes) / (1024.0 * 1024.0);
 }
@@ -186,7 +192,10 @@ double press(QPushButton* button) {
 Figures measure(int documents) {
     Figures f;
     f.documents = documents;
-    QTemporaryDir dir;
+    // KVITOR_BENCH_FOLDER: where to put the files (a tmpfs such as /dev/shm takes the disk
+    // out of the times); by default the system's temporary folder.
+    const QString base = qEnvironmentVariable("KVITOR_BENCH_FOLDER");
+    QTemporaryDir dir(base.isEmpty() ? QString() : base + u"/register-XXXXXX"_s);
     const QStringList directory = {u"1;Отделение Сбербанка России № 1;044525225;"
                                    u"30101810400000000225"_s};
     for (const QString& name : {u"bank.pd4"_s, u"polplat.pd4"_s, u"vidplat.pd4"_s})
@@ -238,13 +247,15 @@ Figures measure(int documents) {
         f.peakChange = std::max(f.peakChange, mb(peak()));
         return time;
     };
-    for (int i = 0; i < 5; ++i)
+    // More presses where each is quick, for a steady median.
+    const int presses = documents <= 100000 ? 21 : 5;
+    for (int i = 0; i < presses; ++i)
         f.adds.push_back(change(add));
     // A while after the last change: the stamp of the file is then settled, but the one
     // the window holds (taken at its own write) still has its bytes checked.
     std::this_thread::sleep_for(std::chrono::milliseconds(2200));
     f.settledAdd = change(add);
-    for (int i = 0; i < 5; ++i) {
+    for (int i = 0; i < presses; ++i) {
         // The floor under the same conditions (what the disk has left to write, the load
         // of the machine), right before the delete it is set against.
         {
@@ -297,18 +308,19 @@ int main(int argc, char** argv) {
                     "fdatasync %.2f ms\n",
                     ms(f.readFloor), ms(f.rewriteFloor), ms(f.appendFloor));
         std::printf("  open %.1f ms (%.2fx the floor)\n", ms(f.open), f.open / f.readFloor);
-        std::printf("  add, one after another: %.1f %.1f %.1f %.1f %.1f ms; 2 s later: %.1f ms\n",
-                    ms(f.adds[0]), ms(f.adds[1]), ms(f.adds[2]), ms(f.adds[3]), ms(f.adds[4]),
-                    ms(f.settledAdd));
+        std::printf("  add, one after another: median %.1f ms, worst %.1f ms (%zu presses); "
+                    "2 s after the last: %.1f ms\n",
+                    ms(median(f.adds)), ms(worstAdd), f.adds.size(), ms(f.settledAdd));
         std::vector<double> ratios;
-        std::printf("  delete (atomic rewrite floor just before):");
-        for (std::size_t i = 0; i < f.deletes.size(); ++i) {
-            std::printf(" %.1f (%.1f)", ms(f.deletes[i]), ms(f.deleteFloors[i]));
+        for (std::size_t i = 0; i < f.deletes.size(); ++i)
             ratios.push_back(f.deletes[i] / f.deleteFloors[i]);
-        }
-        std::sort(ratios.begin(), ratios.end());
-        const double medianRatio = ratios[ratios.size() / 2];
-        std::printf(" ms; ratio median %.2fx, worst %.2fx\n", medianRatio, ratios.back());
+        const double medianRatio = median(ratios);
+        std::printf("  delete: median %.1f ms, worst %.1f ms; atomic rewrite just before each: "
+                    "median %.1f ms; ratio median %.2fx, worst %.2fx\n",
+                    ms(median(f.deletes)),
+                    ms(*std::max_element(f.deletes.begin(), f.deletes.end())),
+                    ms(median(f.deleteFloors)), medianRatio,
+                    *std::max_element(ratios.begin(), ratios.end()));
         std::printf("  memory: %.1f MiB before the window, %.1f MiB at open, %.1f MiB after the "
                     "changes, peak during them %.1f MiB\n",
                     f.rssBefore, f.rssOpen, f.rssAfter, f.peakChange);
