@@ -32,6 +32,19 @@ void FileFormScanner::feed(QByteArrayView bytes) {
         scanUtf8(data, size);
 }
 
+void FileFormScanner::feedWholeLines(QByteArrayView bytes) {
+    const char* data = bytes.data();
+    const qsizetype size = bytes.size();
+    if (size == 0)
+        return;
+    for (qsizetype i = 0; m_seen + i < 3 && i < size; ++i)
+        m_first[m_seen + i] = static_cast<unsigned char>(data[i]);
+    m_seen += size;
+    m_previousCr = data[size - 1] == '\r';
+    if (m_validUtf8)
+        scanUtf8(data, size);
+}
+
 void FileFormScanner::scanLineBreaks(const char* data, qsizetype size) {
     // Every LF must follow a CR and every CR precede an LF; a CR at the end of a piece
     // is matched against the first byte of the next one.

@@ -42,6 +42,10 @@ struct FileForm {
 class FileFormScanner {
 public:
     void feed(QByteArrayView bytes);
+    // The same for bytes known to hold no lone CR or LF and to end at a line end (what is
+    // left of a file in the program's form when whole lines are taken out): only their
+    // encoding is looked at, which for a Windows-1251 file ends at its first Russian word.
+    void feedWholeLines(QByteArrayView bytes);
     // The form of everything fed so far; more may be fed after.
     FileForm finish() const;
 

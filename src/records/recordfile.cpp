@@ -693,7 +693,7 @@ WriteResult append(const QString& path, const QString& line, const FileStamp* ex
 // Puts the pieces, one after another, in place of the file at path in one atomic step (see
 // rewriteAll()), and gives the stamp of what it wrote.
 WriteResult replaceFile(Action action, const QString& path, const QFileInfo& info,
-                        const QList<QByteArrayView>& pieces, FileFormScanner* scanner) {
+                        const QList<QByteArrayView>& pieces) {
     // A read-only file stays read-only: the atomic replace would otherwise overwrite it.
     if (info.exists() && !info.isWritable())
         return failedWrite(failure(action, path, EACCES, nullptr).message);
@@ -718,8 +718,6 @@ WriteResult replaceFile(Action action, const QString& path, const QFileInfo& inf
             return failedWrite(error.message);
         }
         hash.add(piece);
-        if (scanner != nullptr)
-            scanner->feed(piece);
         total += piece.size();
     }
     if (!file.commit()) {
@@ -738,7 +736,7 @@ WriteResult replaceFile(Action action, const QString& path, const QFileInfo& inf
 // rewriteAll() and rewriteStored(): the check against the stamp when one is given, then
 // the replace.
 WriteResult rewrite(const QString& path, const QList<QByteArrayView>& pieces,
-                    const FileStamp* expected, FileFormScanner* scanner = nullptr) {
+                    const FileStamp* expected) {
     const QFileInfo info(path);
     if (info.isDir())
         return failedWrite(failure(Action::Rewrite, path, EISDIR, nullptr).message);
@@ -758,7 +756,7 @@ WriteResult rewrite(const QString& path, const QList<QByteArrayView>& pieces,
         // The replace would put a regular file in place of the pipe or device.
         return failedWrite(refusedNotRegular(Action::Rewrite, path).message);
     }
-    return replaceFile(Action::Rewrite, path, info, pieces, scanner);
+    return replaceFile(Action::Rewrite, path, info, pieces);
 }
 
 WriteResult rewriteLines(const QString& path, const QStringList& lines, const FileStamp* expected) {
@@ -820,7 +818,7 @@ WriteResult rewriteAll(const QString& path, const QStringList& lines, const File
 }
 
 WriteResult rewriteStored(const QString& path, const StoredLines& lines, qsizetype leftOut,
-                          const FileStamp& expected, FileFormScanner* scanner) {
+                          const FileStamp& expected) {
     static constexpr char crlfBytes[] = "\r\n";
     const QByteArrayView crlfPiece(crlfBytes, 2);
     const QByteArrayView bytes = lines.bytes();
@@ -839,7 +837,7 @@ WriteResult rewriteStored(const QString& path, const StoredLines& lines, qsizety
     const bool lastLeft = leaving && leftOut + 1 == lines.count();
     if (!lines.lastLineEnded() && !lastLeft && pieces.first().data() != crlfBytes)
         pieces.append(crlfPiece);
-    return rewrite(path, pieces, &expected, scanner);
+    return rewrite(path, pieces, &expected);
 }
 
 } // namespace kvitor

@@ -142,10 +142,9 @@ Status rewriteAll(const QString& path, const QStringList& lines);
 // The same, once the file is found to be still as `expected` says, as appendLine() does.
 WriteResult rewriteAll(const QString& path, const QStringList& lines, const FileStamp& expected);
 // The same with the lines as bytes, leaving out line `leftOut` (-1: none), without a
-// copy of them: what "Удалить" writes from a register of a million lines. The scanner,
-// when given, is fed the bytes written, in the pass that writes them.
+// copy of them: what "Удалить" writes from a register of a million lines.
 WriteResult rewriteStored(const QString& path, const StoredLines& lines, qsizetype leftOut,
-                          const FileStamp& expected, FileFormScanner* scanner = nullptr);
+                          const FileStamp& expected);
 
 // The in-memory halves of the operations above, for callers and tests that hold bytes.
 // A line ends at CR LF only (a lone CR or LF stays in the line); a final line without

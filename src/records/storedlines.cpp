@@ -101,6 +101,13 @@ void StoredLines::removeAt(qsizetype i) {
         m_starts[j] -= length;
 }
 
+void StoredLines::endLastLine() {
+    if (m_lastEnded)
+        return;
+    m_bytes.append("\r\n");
+    m_lastEnded = true;
+}
+
 StoredLinesBuilder::StoredLinesBuilder(qsizetype expectedSize) {
     if (expectedSize > 0) {
         // A few thousand lines' worth more, so that adding them does not move the block.

@@ -44,6 +44,8 @@ public:
     void append(QByteArrayView line);
     // Removes line i, in place: no second copy of the bytes is made.
     void removeAt(qsizetype i);
+    // Gives a last line without its CR LF one, as a rewrite of the lines writes it.
+    void endLastLine();
 
     friend bool operator==(const StoredLines& a, const StoredLines& b) {
         return a.m_bytes == b.m_bytes && a.m_starts == b.m_starts &&

@@ -45,6 +45,7 @@ void RegisterModel::appendLine(QByteArrayView line) {
 void RegisterModel::removeLine(int row) {
     beginRemoveRows({}, row, row);
     m_lines.removeAt(row);
+    m_lines.endLastLine();
     endRemoveRows();
 }
 

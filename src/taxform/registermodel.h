@@ -30,7 +30,7 @@ public:
     void setLines(StoredLines lines);
     // Adds a line at the end (its bytes, without CR LF), as an append to the file did.
     void appendLine(QByteArrayView line);
-    // Removes the item at row.
+    // Removes the item at row, and ends the last line as a rewrite of the file ends it.
     void removeLine(int row);
 
 private:

@@ -325,14 +325,15 @@ void TaxForm::remove() {
         return;
     const int row = m_chosenIndex;
     // Written from the list's own bytes without the line, and taken from the list after.
-    FileFormScanner written;
     const WriteResult saved = rewriteStored(m_dir.filePath(PaymentRecord::fileName),
-                                            m_register.lines(), row, m_registerStamp, &written);
+                                            m_register.lines(), row, m_registerStamp);
     if (saved) {
         m_documentSelected = false;
         m_register.removeLine(row);
         m_registerStamp = saved.stamp();
-        m_registerScan = written;
+        // The file was in the program's form, so what is left of it is whole lines.
+        m_registerScan = {};
+        m_registerScan.feedWholeLines(m_register.lines().bytes());
     } else if (saved.fileChanged()) {
         m_documentSelected = false;
         showWriteFailure(saved);

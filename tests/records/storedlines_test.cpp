@@ -40,6 +40,7 @@ TEST_P(StoredLinesEdit, equalsTheLinesOfTheBytesItGives) {
     const QStringList expected = editedTexts(c);
 
     // The rewrite leaving the line out, against the rewrite of the same lines as texts.
+    QStringList left = parseLines(c.bytes);
     if (c.removed >= 0) {
         test::TempProgramDir dir;
         const QString stored = dir.path(u"stored.pd4"_s);
@@ -47,17 +48,18 @@ TEST_P(StoredLinesEdit, equalsTheLinesOfTheBytesItGives) {
         dir.write(u"stored.pd4"_s, c.bytes);
         const Result<StoredFile> read = readStored(stored);
         ASSERT_TRUE(read.ok());
-        FileFormScanner scanned;
-        const WriteResult written =
-            rewriteStored(stored, read->lines, c.removed, read->stamp, &scanned);
+        const WriteResult written = rewriteStored(stored, read->lines, c.removed, read->stamp);
         ASSERT_TRUE(written.ok()) << written.error().toStdString();
-        QStringList left = parseLines(c.bytes);
         left.removeAt(c.removed);
         ASSERT_TRUE(rewriteAll(texts, left).ok());
         EXPECT_EQ(dir.read(u"stored.pd4"_s), dir.read(u"texts.pd4"_s));
         EXPECT_EQ(readAll(stored)->stamp, written.stamp());
-        EXPECT_EQ(scanned.finish(), fileFormOf(dir.read(u"texts.pd4"_s)));
         lines.removeAt(c.removed);
+        lines.endLastLine();
+        // What is left is the file written, but for the one empty line of a file emptied.
+        if (!left.isEmpty()) {
+            EXPECT_EQ(lines, StoredLines::fromBytes(dir.read(u"stored.pd4"_s)));
+        }
     }
     if (!c.appended.isEmpty())
         lines.append(c.appended);
