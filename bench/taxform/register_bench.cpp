@@ -248,7 +248,7 @@ Figures measure(int documents) {
         return time;
     };
     // More presses where each is quick, for a steady median.
-    const int presses = documents <= 100000 ? 21 : 5;
+    const int presses = documents <= 10000 ? 101 : documents <= 100000 ? 21 : 5;
     for (int i = 0; i < presses; ++i)
         f.adds.push_back(change(add));
     // A while after the last change: the stamp of the file is then settled, but the one
