@@ -20,19 +20,14 @@ bool anyHighBit(const char* p) {
 } // namespace
 
 void FileFormScanner::feed(QByteArrayView bytes) {
-    const char* data = bytes.data();
-    const qsizetype size = bytes.size();
-    if (size == 0)
-        return;
-    for (qsizetype i = 0; m_seen + i < 3 && i < size; ++i)
-        m_first[m_seen + i] = static_cast<unsigned char>(data[i]);
-    m_seen += size;
-    scanLineBreaks(data, size);
-    if (m_validUtf8)
-        scanUtf8(data, size);
+    scan(bytes, true);
 }
 
 void FileFormScanner::feedWholeLines(QByteArrayView bytes) {
+    scan(bytes, false);
+}
+
+void FileFormScanner::scan(QByteArrayView bytes, bool lineBreaks) {
     const char* data = bytes.data();
     const qsizetype size = bytes.size();
     if (size == 0)
@@ -40,7 +35,10 @@ void FileFormScanner::feedWholeLines(QByteArrayView bytes) {
     for (qsizetype i = 0; m_seen + i < 3 && i < size; ++i)
         m_first[m_seen + i] = static_cast<unsigned char>(data[i]);
     m_seen += size;
-    m_previousCr = data[size - 1] == '\r';
+    if (lineBreaks)
+        scanLineBreaks(data, size);
+    else
+        m_previousCr = data[size - 1] == '\r';
     if (m_validUtf8)
         scanUtf8(data, size);
 }

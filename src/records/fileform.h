@@ -50,6 +50,7 @@ public:
     FileForm finish() const;
 
 private:
+    void scan(QByteArrayView bytes, bool lineBreaks);
     void scanLineBreaks(const char* data, qsizetype size);
     void scanUtf8(const char* data, qsizetype size);
 

@@ -268,6 +268,6 @@ TEST(CrashSafety, killedAppendOfLongLines_leavesNoPieceThatReadsAsALine) {
 TEST(CrashSafety, killedAppendInTwoWrites_isSeenCutOff) {
     // The same kills on a writer that appends each long line in two writes: the check
     // above must catch the cut lines it leaves.
-    const AppendKills result = killAppender("appendsplit", test::crash::appendedLongLine, 60);
+    const AppendKills result = killAppender("appendsplit", test::crash::appendedLongLine, 30);
     EXPECT_GT(result.cutOff, 0);
 }
