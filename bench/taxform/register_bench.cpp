@@ -12,7 +12,7 @@
 
 #include "largedata.h"
 #include "records/cp1251.h"
-#include "taxform/taxformwindow.h"
+#include "taxform_ui/taxformwindow.h"
 
 #include <QApplication>
 #include <QElapsedTimer>

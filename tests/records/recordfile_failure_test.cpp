@@ -6,22 +6,20 @@
 #include "records/cp1251.h"
 #include "records/recordfile.h"
 #include "tempprogramdir.h"
+#include "unprivileged.h"
 
 #include <QDir>
 #include <QFile>
 #include <QFileInfo>
 
-#include <csignal>
 #include <fcntl.h>
 #include <functional>
-#include <grp.h>
 #include <gtest/gtest.h>
 #include <optional>
 #include <sched.h>
 #include <sys/mount.h>
 #include <sys/resource.h>
 #include <sys/stat.h>
-#include <sys/wait.h>
 #include <unistd.h>
 
 using namespace kvitor;
@@ -29,7 +27,7 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-constexpr uid_t unprivileged = 65534; // nobody
+using test::handOver;
 
 struct ChildOutcome {
     bool ok = false;
@@ -37,63 +35,20 @@ struct ChildOutcome {
 };
 
 // Runs the operation in a forked child: as the unprivileged user when the test runs as
-// root, and under a file size limit when one is given. The child sends the outcome back
-// through a pipe.
+// root, and under a file size limit when one is given.
 ChildOutcome runInChild(const std::function<Status()>& operation,
                         std::optional<rlim_t> fileSizeLimit = std::nullopt) {
-    int channel[2];
-    if (pipe(channel) != 0)
-        ADD_FAILURE() << "pipe failed";
-    const pid_t child = fork();
-    if (child == 0) {
-        close(channel[0]);
-        if (fileSizeLimit) {
-            std::signal(SIGXFSZ, SIG_IGN); // so that the write fails with EFBIG instead
-            const rlimit limit{*fileSizeLimit, *fileSizeLimit};
-            if (setrlimit(RLIMIT_FSIZE, &limit) != 0)
-                _exit(90);
-        }
-        if (geteuid() == 0) {
-            if (setgroups(0, nullptr) != 0 ||
-                setresgid(unprivileged, unprivileged, unprivileged) != 0 ||
-                setresuid(unprivileged, unprivileged, unprivileged) != 0 || geteuid() == 0)
-                _exit(91);
-        }
-        const Status status = operation();
-        const QByteArray message = status.error().toUtf8();
-        qsizetype sent = 0;
-        while (sent < message.size()) {
-            const ssize_t n = write(channel[1], message.constData() + sent,
-                                    static_cast<size_t>(message.size() - sent));
-            if (n <= 0)
-                _exit(92);
-            sent += n;
-        }
-        _exit(status.ok() ? 0 : 1);
-    }
-    close(channel[1]);
-    QByteArray message;
-    char buffer[4096];
-    ssize_t n;
-    while ((n = read(channel[0], buffer, sizeof buffer)) > 0)
-        message.append(buffer, n);
-    close(channel[0]);
-    int waitStatus = 0;
-    waitpid(child, &waitStatus, 0);
-    if (!WIFEXITED(waitStatus) || WEXITSTATUS(waitStatus) > 1) {
-        ADD_FAILURE() << "the child could not run the operation, status " << waitStatus;
+    const test::ChildRun run = test::runUnprivileged(
+        [&] {
+            const Status status = operation();
+            return QStringList{status.ok() ? u"ok"_s : u"failed"_s, status.error()};
+        },
+        fileSizeLimit);
+    if (!run.ran || run.messages.size() != 2) {
+        ADD_FAILURE() << "the child could not run the operation";
         return {};
     }
-    return {WEXITSTATUS(waitStatus) == 0, QString::fromUtf8(message)};
-}
-
-// Makes the path belong to the user the child runs as, with the given mode.
-void handOver(const QString& path, mode_t mode) {
-    const QByteArray native = QFile::encodeName(path);
-    if (geteuid() == 0 && chown(native.constData(), unprivileged, unprivileged) != 0)
-        ADD_FAILURE() << "chown failed for " << native.constData();
-    if (chmod(native.constData(), mode) != 0)
-        ADD_FAILURE() << "chmod failed for " << native.constData();
+    return {run.messages[0] == u"ok"_s, run.messages[1]};
 }
 
 enum class Operation { Read, Append, Rewrite };
