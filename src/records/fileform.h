@@ -42,10 +42,18 @@ struct FileForm {
 class FileFormScanner {
 public:
     void feed(QByteArrayView bytes);
-    // The form of everything fed; call once, after the last piece.
-    FileForm finish();
+    // The same for bytes known to hold no lone CR or LF and to end at a line end (what is
+    // left of a file in the program's form when whole lines are taken out): only their
+    // encoding is looked at, which for a Windows-1251 file ends at its first Russian word.
+    void feedWholeLines(QByteArrayView bytes);
+    // The form of everything fed so far; more may be fed after.
+    FileForm finish() const;
 
 private:
+    void scan(QByteArrayView bytes, bool lineBreaks);
+    void scanLineBreaks(const char* data, qsizetype size);
+    void scanUtf8(const char* data, qsizetype size);
+
     qsizetype m_seen = 0;
     unsigned char m_first[3] = {};
     bool m_previousCr = false;

@@ -1,6 +1,7 @@
 #include "taxform/taxform.h"
 
 #include "common/amount.h"
+#include "records/cp1251.h"
 #include "records/directoryrecords.h"
 #include "records/paymentrecord.h"
 #include "records/recordfile.h"
@@ -121,11 +122,12 @@ void TaxForm::load() {
 
     m_registerStamp = {};
     m_registerForm = {};
+    m_registerScan = {};
     if (m_dir.fileExists(PaymentRecord::fileName)) {
         if (const QString note = reloadRegister(); !note.isEmpty())
             notes.append(note);
     } else {
-        m_register.setStringList({});
+        m_register.setLines({});
     }
     // Said once, at opening, for every such file together.
     if (!notes.isEmpty())
@@ -166,7 +168,7 @@ void TaxForm::fillList(DropDown list, QStringView fileName, const QString& missi
 }
 
 QString TaxForm::reloadRegister() {
-    const Result<FileLines> read = readAll(m_dir.filePath(PaymentRecord::fileName));
+    Result<StoredFile> read = readStored(m_dir.filePath(PaymentRecord::fileName));
     if (!read) {
         m_prompter.error(errorCaption, read.error());
         return {};
@@ -174,7 +176,8 @@ QString TaxForm::reloadRegister() {
     const bool wasWritable = m_registerForm.writable();
     m_registerStamp = read->stamp;
     m_registerForm = read->form;
-    m_register.setStringList(read->lines);
+    m_registerScan = read->formScanner;
+    m_register.setLines(std::move(read.value().lines));
     return wasWritable && !m_registerForm.writable() ? registerNote(m_registerForm) : QString();
 }
 
@@ -192,6 +195,25 @@ void TaxForm::showWriteFailure(const WriteResult& result) {
     m_prompter.error(errorCaption, text);
 }
 
+bool TaxForm::addAppended(const QByteArray& line, const FileStamp& written) {
+    const StoredLines& lines = m_register.lines();
+    // What the file holds now, if it is the file as read plus the line.
+    const QByteArrayView lineEnd =
+        lines.lastLineEnded() ? QByteArrayView() : QByteArrayView("\r\n");
+    const qint64 expectedSize = lines.bytes().size() + lineEnd.size() + line.size() + 2;
+    if (!written.exists || m_registerStamp.size != lines.bytes().size() ||
+        written.size != expectedSize)
+        return false;
+    m_registerScan.feed(lineEnd);
+    m_registerScan.feed(line);
+    m_registerScan.feed("\r\n");
+    m_register.appendLine(line);
+    m_registerStamp = written;
+    m_registerForm = m_registerScan.finish();
+    // The selected document stays selected: the lines before the new one are unchanged.
+    return true;
+}
+
 bool TaxForm::documentSelected() const {
     // A reload may have put another line at the selected place: that one nobody selected.
     return m_documentSelected && m_chosenIndex >= 0 && m_chosenIndex < registerCount() &&
@@ -199,7 +221,7 @@ bool TaxForm::documentSelected() const {
 }
 
 QString TaxForm::registerItem(int row) const {
-    return m_register.data(m_register.index(row), Qt::DisplayRole).toString();
+    return m_register.item(row);
 }
 
 void TaxForm::selectItem(int row) {
@@ -280,12 +302,15 @@ void TaxForm::add() {
     record.fine = text(PaymentText::Fine);
     record.total = text(PaymentText::Total);
 
+    const QString line = record.toLine();
     const WriteResult appended =
-        appendLine(m_dir.filePath(PaymentRecord::fileName), record.toLine(), m_registerStamp);
+        appendLine(m_dir.filePath(PaymentRecord::fileName), line, m_registerStamp);
     if (!appended) {
         showWriteFailure(appended);
         if (appended.fileChanged())
             return;
+    } else if (addAppended(cp1251::encode(line), appended.stamp())) {
+        return;
     }
     if (const QString note = reloadRegister(); !note.isEmpty())
         m_prompter.information(u"Информация!"_s, note);
@@ -311,22 +336,23 @@ void TaxForm::remove() {
     if (!m_prompter.question(u"Удалить?"_s, u"Вы хотите УДАЛИТЬ?"_s))
         return;
     const int row = m_chosenIndex;
-    const QString removed = registerItem(row);
-    m_register.removeRows(row, 1);
-    m_documentSelected = false;
-    const WriteResult saved = rewriteAll(m_dir.filePath(PaymentRecord::fileName),
-                                         m_register.stringList(), m_registerStamp);
+    // Written from the list's own bytes without the line, and taken from the list after.
+    const WriteResult saved = rewriteStored(m_dir.filePath(PaymentRecord::fileName),
+                                            m_register.lines(), row, m_registerStamp);
     if (saved) {
+        m_documentSelected = false;
+        m_register.removeLine(row);
         m_registerStamp = saved.stamp();
+        // The file was in the program's form, so what is left of it is whole lines.
+        m_registerScan = {};
+        m_registerScan.feedWholeLines(m_register.lines().bytes());
     } else if (saved.fileChanged()) {
+        m_documentSelected = false;
         showWriteFailure(saved);
     } else {
-        // The rewrite replaces the file in one step, so a failed one left it whole:
-        // the document goes back into the list where the file still holds it.
+        // The rewrite replaces the file in one step, so a failed one left it whole, and
+        // the document stays in the list, selected, where the file still holds it.
         m_prompter.error(errorCaption, saved.error());
-        m_register.insertRows(row, 1);
-        m_register.setData(m_register.index(row), removed);
-        m_documentSelected = true;
     }
 }
 

@@ -4,6 +4,7 @@
 #include "common/prompter.h"
 #include "records/recordfile.h"
 #include "taxform/paymentform.h"
+#include "taxform/registermodel.h"
 
 #include <QLocale>
 #include <QString>
@@ -57,8 +58,9 @@ public:
     // names no drop-down item shows "Нет данных по банку!"; other failures end silently.
     void selectItem(int row);
 
-    // "Добавить": appends the document in the inputs to the register and reloads the
-    // list. Refuses, naming the box, a text that a register line cannot hold; refuses a
+    // "Добавить": appends the document in the inputs to the register and adds it to the
+    // list (the file is read anew only when the write shows it is not the file as read
+    // plus that line). Refuses, naming the box, a text that a register line cannot hold; refuses a
     // register in a foreign form, and one changed since the list was read (the list then
     // shows the file again). The selected document stays selected while the reloaded list
     // still holds it at its place.
@@ -114,7 +116,7 @@ public:
     int positionsSet(DropDown list) const { return m_lists[index(list)].positionsSet; }
 
     // List1, one item per register line.
-    QStringListModel& registerList() { return m_register; }
+    RegisterModel& registerList() { return m_register; }
     int registerCount() const { return m_register.rowCount(); }
     QString registerItem(int row) const;
 
@@ -149,6 +151,10 @@ private:
     // Gives the note to show when the register has just turned out to be in a foreign
     // form, or an empty text.
     QString reloadRegister();
+    // Adds the line just appended to the list, when the stamp of the write shows the file
+    // is the one read plus that line (given as its bytes); gives false, having changed
+    // nothing, when the list has to be read anew instead.
+    bool addAppended(const QByteArray& line, const FileStamp& written);
     // Shows why a write of the register failed; for a file changed since it was read,
     // also reloads the list and says so.
     void showWriteFailure(const WriteResult& result);
@@ -161,9 +167,10 @@ private:
     std::array<List, 3> m_lists;
     std::array<QString, 9> m_texts;
     bool m_preview = false;
-    QStringListModel m_register;
+    RegisterModel m_register;
     FileStamp m_registerStamp; // of the register as last read or written
     FileForm m_registerForm;
+    FileFormScanner m_registerScan; // of the register's bytes as last read or written
     int m_chosenIndex = 0;
     bool m_documentSelected = false;
     QString m_chosenLine; // the selected document's line as the list held it then

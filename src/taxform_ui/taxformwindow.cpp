@@ -370,6 +370,10 @@ void TaxFormWindow::addRegisterList(QWidget* form) {
     m_registerList = new QListView(form);
     m_registerList->setObjectName(u"List1"_s);
     m_registerList->setUniformItemSizes(true);
+    // Laid out in batches between events: with a million documents, each add or delete
+    // would otherwise hold the window while every row is placed anew.
+    m_registerList->setLayoutMode(QListView::Batched);
+    m_registerList->setBatchSize(50000);
     m_registerList->setEditTriggers(QAbstractItemView::NoEditTriggers);
     m_registerList->setSelectionMode(QAbstractItemView::SingleSelection);
     m_registerList->setModel(&m_form.registerList());
@@ -438,7 +442,7 @@ void TaxFormWindow::showInputs() {
 void TaxFormWindow::showSelection(int currentRow) {
     m_showing = true;
     QItemSelectionModel* selection = m_registerList->selectionModel();
-    const QStringListModel& list = m_form.registerList();
+    const RegisterModel& list = m_form.registerList();
     const QModelIndex selected =
         m_form.documentSelected() ? list.index(m_form.chosenIndex()) : QModelIndex();
     if (selected.isValid())

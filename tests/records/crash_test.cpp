@@ -3,6 +3,7 @@
 // (records_crash_writer) started and killed with SIGKILL many times at random moments.
 
 #include "crashfixture.h"
+#include "records/cp1251.h"
 #include "records/recordfile.h"
 #include "tempprogramdir.h"
 
@@ -13,6 +14,7 @@
 
 #include <algorithm>
 #include <chrono>
+#include <cstdio>
 #include <gtest/gtest.h>
 #include <random>
 #include <signal.h>
@@ -169,43 +171,103 @@ TEST(CrashSafety, killedInPlaceWrite_isSeenTorn) {
     EXPECT_GT(result.torn, 0);
 }
 
-TEST(CrashSafety, killedAppend_leavesOnlyWholeLines) {
+// Kills an append writer again and again at random moments and checks after each kill
+// that the lines before stay as they were, that what the writer added is the next lines,
+// each whole, followed at most by a piece of an unfinished one that ends in a zero byte,
+// and that no read takes that piece for a line. Gives how many kills left such a piece.
+struct AppendKills {
+    int afterWholeLines = 0;
+    int unfinished = 0;
+    int cutOff = 0; // kills that left a cut line a read would take for a record
+};
+
+AppendKills killAppender(const char* mode, QString (*lineAt)(int), int rounds) {
+    AppendKills result;
     test::TempProgramDir dir;
     const QString path = dir.path(u"platezhi.pd4"_s);
     // How long one append takes here, to spread the kills over a few of them.
     QElapsedTimer timer;
     timer.start();
     for (int index = 0; index < 10; ++index)
-        ASSERT_TRUE(appendLine(path, test::crash::appendedLine(index)).ok());
+        EXPECT_TRUE(appendLine(path, lineAt(index)).ok());
     const qint64 appendMicroseconds = std::clamp<qint64>(timer.nsecsElapsed() / 10000, 50, 10000);
     std::mt19937 random(20261223);
     std::uniform_int_distribution<qint64> delay(0, 6 * appendMicroseconds);
-    qsizetype checkedSize = QFileInfo(path).size();
+    QByteArray whole = bytesOf(path); // every line so far, each ended by CR LF
     int nextIndex = 10;
-    int killedAfterWriting = 0;
-    for (int round = 0; round < kills; ++round) {
-        Writer writer({"append", path.toStdString(), std::to_string(nextIndex)});
-        ASSERT_TRUE(writer.started()) << "round " << round;
+    for (int round = 0; round < rounds; ++round) {
+        Writer writer({mode, path.toStdString(), std::to_string(nextIndex)});
+        if (!writer.started()) {
+            ADD_FAILURE() << "the writer did not start in round " << round;
+            break;
+        }
         std::this_thread::sleep_for(std::chrono::microseconds(delay(random)));
-        ASSERT_TRUE(writer.kill()) << "the writer ended by itself in round " << round;
-
-        // Only what this writer added is new; it must be the next lines, each whole.
+        if (!writer.kill()) {
+            ADD_FAILURE() << "the writer ended by itself in round " << round;
+            break;
+        }
         const QByteArray bytes = bytesOf(path);
-        ASSERT_GE(bytes.size(), checkedSize) << "round " << round;
-        const QByteArray added = bytes.sliced(checkedSize);
-        ASSERT_TRUE(added.isEmpty() || added.endsWith("\r\n"))
-            << "round " << round << ": the last line is cut off";
-        const QStringList lines = parseLines(added);
+        if (!bytes.startsWith(whole)) {
+            ADD_FAILURE() << "round " << round << ": the old lines changed";
+            break;
+        }
+        const qsizetype end = std::max(bytes.lastIndexOf("\r\n") + 2, whole.size());
+        const QByteArray piece = bytes.sliced(end);
+        if (!piece.isEmpty() && (!piece.endsWith('\0') || piece.contains('\n'))) {
+            // A cut line: counted and cut off, so that the next rounds check their own.
+            ++result.cutOff;
+            QFile file(path);
+            if (!file.open(QIODevice::ReadWrite) || !file.resize(end)) {
+                ADD_FAILURE() << "round " << round << ": cannot cut the file back";
+                break;
+            }
+        } else {
+            result.unfinished += !piece.isEmpty();
+        }
+        const QStringList lines = parseLines(bytes.sliced(whole.size(), end - whole.size()));
         for (const QString& line : lines) {
-            ASSERT_EQ(line, test::crash::appendedLine(nextIndex)) << "round " << round;
+            EXPECT_EQ(line, lineAt(nextIndex)) << "round " << round;
             ++nextIndex;
         }
-        killedAfterWriting += !lines.isEmpty();
-        checkedSize = bytes.size();
+        const Result<FileLines> read = readAll(path);
+        EXPECT_TRUE(read.ok() && read->lines.size() == nextIndex) << "round " << round;
+        result.afterWholeLines += !lines.isEmpty();
+        whole = bytes.first(end);
     }
+    // A piece left unfinished is cut off by the next append, not built upon.
+    EXPECT_TRUE(appendLine(path, lineAt(nextIndex)).ok());
+    const QByteArray last = cp1251::encode(lineAt(nextIndex)) + "\r\n";
+    EXPECT_TRUE(bytesOf(path) == whole + last);
     const Result<FileLines> read = readAll(path);
-    ASSERT_TRUE(read.ok());
-    ASSERT_EQ(read->lines.size(), nextIndex);
-    EXPECT_EQ(read->lines.last(), test::crash::appendedLine(nextIndex - 1));
-    EXPECT_GT(killedAfterWriting, kills / 4) << "too few writers were killed after they had begun";
+    EXPECT_TRUE(read.ok() && read->lines.size() == nextIndex + 1 &&
+                read->lines.last() == lineAt(nextIndex));
+    std::printf("figures: %s, %d kills, %d after whole lines were added, %d left an unfinished "
+                "piece, %d a cut line\n",
+                mode, rounds, result.afterWholeLines, result.unfinished, result.cutOff);
+    return result;
+}
+
+TEST(CrashSafety, killedAppend_leavesOnlyWholeLines) {
+    const AppendKills result = killAppender("append", test::crash::appendedLine, kills);
+    EXPECT_EQ(result.cutOff, 0);
+    EXPECT_GT(result.afterWholeLines, kills / 4)
+        << "too few writers were killed after they had begun";
+}
+
+// Lines longer than a page are written in two steps (room first, then the bytes): kills
+// between them leave unfinished pieces, and no read takes one for a line.
+TEST(CrashSafety, killedAppendOfLongLines_leavesNoPieceThatReadsAsALine) {
+    // Fewer rounds: every read after a kill reads a file that grows by 9 KB a line.
+    const int rounds = kills / 3;
+    const AppendKills result = killAppender("appendlong", test::crash::appendedLongLine, rounds);
+    EXPECT_EQ(result.cutOff, 0);
+    EXPECT_GT(result.afterWholeLines, rounds / 4)
+        << "too few writers were killed after they had begun";
+}
+
+TEST(CrashSafety, killedAppendInTwoWrites_isSeenCutOff) {
+    // The same kills on a writer that appends each long line in two writes: the check
+    // above must catch the cut lines it leaves.
+    const AppendKills result = killAppender("appendsplit", test::crash::appendedLongLine, 30);
+    EXPECT_GT(result.cutOff, 0);
 }

@@ -6,7 +6,7 @@
 #include <cstdint>
 
 // What the crash writer writes and the crash tests expect: two large directory files
-// of different lengths, and the numbered lines of a growing register.
+// of different lengths, and the numbered lines of a growing register, short or long.
 namespace kvitor::test::crash {
 
 using namespace Qt::Literals::StringLiterals;
@@ -35,6 +35,11 @@ inline QString appendedLine(int index) {
            u"7707083893;40817810099910004312;01.2026;1234,56;0;0;1234,56"_s.arg(index)
                .arg(index % 200 + 1)
                .arg(index % 97 + 1);
+}
+
+// The same line made longer than two pages of memory, so that its write spans pages.
+inline QString appendedLongLine(int index) {
+    return appendedLine(index) + u";"_s + QString(9000, QChar(u'а' + index % 32));
 }
 
 } // namespace kvitor::test::crash

@@ -4,10 +4,14 @@
 //   records_crash_writer overwrite PATH A B   the same by writing PATH in place, the way
 //                                             that tears: it shows that the test would see it
 //   records_crash_writer append PATH FIRST    appends the lines FIRST, FIRST + 1, ...
+//   records_crash_writer appendlong PATH FIRST  the same with lines longer than two pages
+//   records_crash_writer appendsplit PATH FIRST the long lines, each in two writes, the way
+//                                             that cuts lines: it shows that the test sees it
 // Sends one byte on its standard output when it starts writing; exits with 2 when a
 // write fails and with 1 on wrong arguments.
 
 #include "crashfixture.h"
+#include "records/cp1251.h"
 #include "records/recordfile.h"
 
 #include <QFile>
@@ -47,12 +51,12 @@ int rewriteByTurns(const QString& path, const QString& fileA, const QString& fil
     }
 }
 
-int appendFrom(const QString& path, int first) {
+int appendFrom(const QString& path, int first, QString (*lineAt)(int)) {
     if (!sayReady())
         return 1;
     // Bounded, so that a writer nobody kills ends by itself.
     for (int index = first; index < first + 1000000; ++index) {
-        if (!appendLine(path, test::crash::appendedLine(index)).ok())
+        if (!appendLine(path, lineAt(index)).ok())
             return 2;
     }
     return 0;
@@ -60,13 +64,31 @@ int appendFrom(const QString& path, int first) {
 
 } // namespace
 
+int appendInTwoWrites(const QString& path, int first) {
+    if (!sayReady())
+        return 1;
+    for (int index = first; index < first + 1000000; ++index) {
+        const QByteArray bytes = cp1251::encode(test::crash::appendedLongLine(index)) + "\r\n";
+        QFile file(path);
+        if (!file.open(QIODevice::WriteOnly | QIODevice::Append | QIODevice::Unbuffered) ||
+            file.write(bytes.first(bytes.size() / 2)) != bytes.size() / 2 ||
+            file.write(bytes.sliced(bytes.size() / 2)) != bytes.size() - bytes.size() / 2)
+            return 2;
+    }
+    return 0;
+}
+
 int main(int argc, char** argv) {
     if (argc < 4)
         return 1;
     const std::string_view mode = argv[1];
     const QString path = QString::fromLocal8Bit(argv[2]);
     if (mode == "append")
-        return appendFrom(path, std::atoi(argv[3]));
+        return appendFrom(path, std::atoi(argv[3]), test::crash::appendedLine);
+    if (mode == "appendsplit")
+        return appendInTwoWrites(path, std::atoi(argv[3]));
+    if (mode == "appendlong")
+        return appendFrom(path, std::atoi(argv[3]), test::crash::appendedLongLine);
     if (argc < 5 || (mode != "rewrite" && mode != "overwrite"))
         return 1;
     return rewriteByTurns(path, QString::fromLocal8Bit(argv[3]), QString::fromLocal8Bit(argv[4]),

@@ -240,3 +240,25 @@ INSTANTIATE_TEST_SUITE_P(Cases, CheckedWrite,
                          });
 
 } // namespace
+
+// Whole lines of a file in the program's form, fed without their line ends looked at,
+// give the form that a full scan gives.
+TEST(FileForm, wholeLinesFedAsSuch_giveTheFormOfAFullScan) {
+    const QByteArray cases[] = {
+        "",
+        "1;abc\r\n2;def\r\n",
+        "\xEF\xBB\xBF"
+        "1;a\r\n",
+        "1;\xD0\x98\xD0\xB2\xD0\xB0\xD0\xBD\r\n",             // UTF-8
+        "1;\xC8\xE2\xE0\xED\xEE\xE2\r\n",                     // Windows-1251
+        "1;\xD0\x98\r\n2;\xC8\xE2\xE0\xED\r\n3;\xD0\x98\r\n", // UTF-8 in part
+        "1;a\r\n2;b",
+    };
+    for (const QByteArray& bytes : cases) {
+        FileFormScanner whole;
+        for (qsizetype at = 0; at < bytes.size(); at += 5)
+            whole.feedWholeLines(
+                QByteArrayView(bytes).sliced(at, qMin<qsizetype>(5, bytes.size() - at)));
+        EXPECT_EQ(whole.finish(), fileFormOf(bytes)) << bytes.toHex().constData();
+    }
+}

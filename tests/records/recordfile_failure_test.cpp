@@ -3,6 +3,7 @@
 // its operation in a forked child that first drops to an unprivileged user; a full disk
 // is a real one: the child's file size limit, or /dev/full.
 
+#include "records/cp1251.h"
 #include "records/recordfile.h"
 #include "tempprogramdir.h"
 #include "unprivileged.h"
@@ -134,8 +135,6 @@ INSTANTIATE_TEST_SUITE_P(
         FailureCase{"rewriteMissingFileInUnwritableFolder", Operation::Rewrite, 0555, {}, {},
                     readOnlyFolder},
         // The file itself may be written, but the new content cannot be put beside it.
-        FailureCase{"appendToWritableFileInUnwritableFolder", Operation::Append, 0555, 0644, {},
-                    readOnlyFolder},
         FailureCase{"rewriteWritableFileInUnwritableFolder", Operation::Rewrite, 0555, 0644, {},
                     readOnlyFolder},
         FailureCase{"readUnreadableFile", Operation::Read, 0755, 0200, {},
@@ -155,6 +154,32 @@ INSTANTIATE_TEST_SUITE_P(
     [](const ::testing::TestParamInfo<FailureCase>& param) {
         return std::string(param.param.name);
     });
+
+// An append writes only the file, so a folder closed to new files does not stop it, and
+// nothing is made beside the file.
+TEST(RecordFileFailure, appendToWritableFileInUnwritableFolder_addsTheLine) {
+    test::TempProgramDir temp;
+    handOver(temp.dir().path(), 0755);
+    const QString folder = temp.path(u"program"_s);
+    ASSERT_TRUE(QDir().mkdir(folder));
+    const QString path = folder + u"/bank.pd4"_s;
+    {
+        QFile file(path);
+        ASSERT_TRUE(file.open(QIODevice::WriteOnly));
+        ASSERT_EQ(file.write(oldContent), oldContent.size());
+    }
+    handOver(path, 0644);
+    handOver(folder, 0555);
+    const ChildOutcome outcome = runInChild([&] { return perform(Operation::Append, path); });
+    chmod(QFile::encodeName(folder).constData(), 0755);
+    ASSERT_TRUE(outcome.ok) << outcome.message.toStdString();
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+    EXPECT_EQ(file.readAll(), oldContent +
+                                  cp1251::encode(u"3;Новый банк с длинным названием;044525225"_s) +
+                                  "\r\n");
+    EXPECT_EQ(entries(folder), QStringList{u"bank.pd4"_s});
+}
 
 TEST(RecordFileFailure, folderInPlaceOfTheFile_isReportedForEveryOperation) {
     test::TempProgramDir temp;
@@ -195,7 +220,8 @@ TEST(RecordFileFailure, fullDisk_isReportedAsAFullDisk) {
         while (filler.write(block) == block.size()) {
         }
         filler.close();
-        const Status appended = appendLine(bank, u"2;ВТБ;044525187;30101810700000000187"_s);
+        // Longer than a page, so that it needs room beyond the file's last page.
+        const Status appended = appendLine(bank, u"2;ВТБ;"_s + QString(8192, u'Б'));
         const QByteArray message = appended.error().toUtf8();
         if (write(channel[1], message.constData(), static_cast<size_t>(message.size())) !=
             message.size())

@@ -2,9 +2,12 @@
 #include "records/recordfile.h"
 #include "tempprogramdir.h"
 
+#include <QDateTime>
 #include <QDir>
+#include <QFile>
 
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 using namespace kvitor;
 using namespace Qt::Literals::StringLiterals;
@@ -262,4 +265,108 @@ TEST(RecordFile, readAll_ofALargeFile_cutsLinesAcrossItsReads) {
         EXPECT_EQ(read->lines.first(), QString(first, u'x'));
         EXPECT_EQ(read->lines.mid(1), rest);
     }
+}
+
+// What an append cut short leaves (a last piece without CR LF that ends in a zero byte) is
+// no line to any read, and the next append cuts it off; a last line edited by hand
+// without its CR LF is a line, and the next append ends it first.
+struct TailCase {
+    const char* name;
+    QByteArray bytes;
+    QStringList lines;   // as read
+    QByteArray afterAdd; // the file after appendLine("9;Новый")
+};
+
+class FileTail : public testing::TestWithParam<TailCase> {};
+
+TEST_P(FileTail, isReadAndAppendedToAsAWholeLineOrNone) {
+    const TailCase& c = GetParam();
+    test::TempProgramDir dir;
+    dir.write(u"bank.pd4"_s, c.bytes);
+    const QString path = dir.path(u"bank.pd4"_s);
+    const Result<FileLines> read = readAll(path);
+    ASSERT_TRUE(read.ok());
+    EXPECT_EQ(read->lines, c.lines);
+    EXPECT_EQ(parseLines(c.bytes), c.lines);
+    const Result<StoredFile> stored = readStored(path);
+    ASSERT_TRUE(stored.ok());
+    EXPECT_EQ(stored->lines.texts(), c.lines);
+    const WriteResult appended = appendLine(path, u"9;Новый"_s, read->stamp);
+    ASSERT_TRUE(appended.ok()) << appended.error().toStdString();
+    EXPECT_EQ(dir.read(u"bank.pd4"_s), c.afterAdd);
+    EXPECT_EQ(readAll(path)->stamp, appended.stamp());
+}
+
+const QByteArray newLine = "9;\xCD\xEE\xE2\xFB\xE9\r\n";
+
+INSTANTIATE_TEST_SUITE_P(
+    Cases, FileTail,
+    testing::Values(
+        TailCase{"wholeLines", "1;a\r\n2;b\r\n", {u"1;a"_s, u"2;b"_s}, "1;a\r\n2;b\r\n" + newLine},
+        TailCase{
+            "handEditedLastLine", "1;a\r\n2;b", {u"1;a"_s, u"2;b"_s}, "1;a\r\n2;b\r\n" + newLine},
+        TailCase{"lastLineEndedByCrOnly",
+                 "1;a\r\n2;b\r",
+                 {u"1;a"_s, u"2;b\r"_s},
+                 "1;a\r\n2;b\r\n" + newLine},
+        TailCase{"unfinishedAppend",
+                 QByteArray("1;a\r\n3;\xC8\xE2\0\0\0", 12),
+                 {u"1;a"_s},
+                 "1;a\r\n" + newLine},
+        TailCase{"unfinishedAppendOnly", QByteArray("\0\0\0\0", 4), {}, newLine},
+        TailCase{"zeroByteInsideTheLastLine",
+                 QByteArray("1;a\r\n2;\0b", 9),
+                 {u"1;a"_s, QString::fromLatin1("2;\0b", 4)},
+                 QByteArray("1;a\r\n2;\0b\r\n", 11) + newLine}),
+    [](const testing::TestParamInfo<TailCase>& param) { return std::string(param.param.name); });
+
+// A file the program creates is its owner's alone, whatever the mask of the process; a
+// file that exists keeps its mode through appends and rewrites.
+TEST(RecordFile, newFilesAreTheOwnersAlone_existingOnesKeepTheirMode) {
+    test::TempProgramDir dir;
+    const mode_t oldMask = ::umask(0);
+    const QString appended = dir.path(u"platezhi.pd4"_s);
+    const QString rewritten = dir.path(u"bank.pd4"_s);
+    const QString checked = dir.path(u"vidplat.pd4"_s);
+    const bool made = appendLine(appended, u"1;a"_s).ok() &&
+                      rewriteAll(rewritten, {u"1;a"_s}).ok() &&
+                      appendLine(checked, u"1;a"_s, FileStamp{}).ok();
+    const QString kept = dir.path(u"polplat.pd4"_s);
+    dir.write(u"polplat.pd4"_s, "1;a\r\n");
+    ::chmod(QFile::encodeName(kept).constData(), 0640);
+    const bool changed = appendLine(kept, u"2;b"_s).ok() && rewriteAll(kept, {u"1;c"_s}).ok();
+    ::umask(oldMask);
+    ASSERT_TRUE(made && changed);
+    const auto modeOf = [](const QString& path) {
+        struct stat status {};
+        ::stat(QFile::encodeName(path).constData(), &status);
+        return status.st_mode & 07777;
+    };
+    EXPECT_EQ(modeOf(appended), 0600u);
+    EXPECT_EQ(modeOf(rewritten), 0600u);
+    EXPECT_EQ(modeOf(checked), 0600u);
+    EXPECT_EQ(modeOf(kept), 0640u);
+}
+
+// The stamp after a write is what a read then gives, and a write against a stamp whose
+// times are settled is not fooled by a file put back with other bytes of the same size
+// (the status change time moves, whatever the modification time is set to).
+TEST(RecordFile, settledStamp_stillCatchesBytesChangedBehindIt) {
+    test::TempProgramDir dir;
+    const QString path = dir.path(u"bank.pd4"_s);
+    dir.write(u"bank.pd4"_s, "1;a\r\n2;b\r\n");
+    Result<FileLines> read = readAll(path);
+    ASSERT_TRUE(read.ok());
+    FileStamp settled = read->stamp;
+    settled.settled = true; // as if read long after its last change
+    QFile file(path);
+    ASSERT_TRUE(file.open(QIODevice::ReadWrite));
+    file.seek(7);
+    file.write("c");
+    ASSERT_TRUE(file.setFileTime(QDateTime::fromMSecsSinceEpoch(read->stamp.modified),
+                                 QFileDevice::FileModificationTime));
+    file.close();
+    EXPECT_TRUE(appendLine(path, u"3;x"_s, settled).fileChanged());
+    EXPECT_TRUE(rewriteAll(path, {u"3;x"_s}, settled).fileChanged());
+    EXPECT_EQ(dir.read(u"bank.pd4"_s), QByteArray("1;a\r\n2;c\r\n"));
 }

@@ -7,6 +7,7 @@
 #include "directories/directorydescription.h"
 #include "directories/directoryeditor.h"
 #include "records/cp1251.h"
+#include "records/recordfile.h"
 #include "scriptedprompter.h"
 #include "taxform/taxform.h"
 #include "tempprogramdir.h"
@@ -186,6 +187,24 @@ TEST_P(WriteFault, isReportedAndLeavesTheFileAsItWas) {
     ASSERT_GE(split, 0);
     const QStringList errors = run.messages.mid(0, split);
     const QStringList listed = run.messages.mid(split + 1);
+    if (fault == Fault::ReadOnlyFolder &&
+        (write == Write::DirectoryAdd || write == Write::RegisterAdd)) {
+        // An append writes the file alone: a folder closed to new files does not stop it.
+        EXPECT_TRUE(errors.isEmpty()) << errors.join(u" | "_s).toStdString();
+        chmod(QFile::encodeName(folder).constData(), 0755);
+        QFile file(folder + u'/' + target);
+        ASSERT_TRUE(file.open(QIODevice::ReadOnly));
+        const QByteArray after = file.readAll();
+        ASSERT_TRUE(after.startsWith(before)) << "the old lines changed";
+        const QStringList added = parseLines(after.sliced(before.size()));
+        ASSERT_EQ(added.size(), 1);
+        EXPECT_TRUE(after.endsWith("\r\n"));
+        EXPECT_EQ(listed, (writesRegister(write) ? documents : directory) + added);
+        EXPECT_EQ(QDir(folder).entryList(QDir::AllEntries | QDir::Hidden | QDir::NoDotAndDotDot),
+                  entriesBefore)
+            << "a file was left behind";
+        return;
+    }
     const QString reason = reasonOf(fault);
     const auto reported = std::find_if(errors.begin(), errors.end(), [&](const QString& text) {
         return text.contains(u"«%1»"_s.arg(target)) && text.contains(reason) &&

@@ -1,6 +1,7 @@
 #include "qtprinters.h"
 #include "recordingprinter.h"
 #include "records/cp1251.h"
+#include "records/recordfile.h"
 #include "scriptedprompter.h"
 #include "taxform/requisites.h"
 #include "taxform/taxform.h"
@@ -550,3 +551,49 @@ TEST(TaxFormText, withCrLf_makesEveryLineBreakCrLf) {
 }
 
 } // namespace
+
+namespace {
+
+// The register as a fresh read of the file shows it.
+QStringList readBack(const test::TempProgramDir& dir) {
+    const Result<FileLines> read = readAll(dir.path(u"platezhi.pd4"_s));
+    return read ? read->lines : QStringList{u"(unreadable)"_s};
+}
+
+} // namespace
+
+// After each add the list is not read again unless the file is more than the list plus
+// the new line; either way it shows exactly what a full read of the file shows: after a
+// hand-edited last line, after a delete, and after another writer's line, which makes the
+// add refused and the list read anew.
+TEST_F(TaxFormTest, addedDocuments_listedExactlyAsAFullReadListsThem) {
+    writeDirectories();
+    dir.write(u"platezhi.pd4"_s, crlfLines({u"0;0;0;Первый;;;;;0;0;0;0"_s}) +
+                                     cp1251::encode(u"0;1;0;Правленный вручную;;;;;0;0;0;0"_s));
+    form.load();
+    ASSERT_TRUE(prompter.shown().isEmpty());
+    form.setText(PaymentText::PayerName, u"Иванов"_s);
+    form.add();
+    EXPECT_EQ(listItems(), readBack(dir));
+    EXPECT_EQ(form.registerCount(), 3);
+
+    prompter.answerNext(true);
+    form.selectItem(0);
+    form.remove();
+    form.setText(PaymentText::PayerName, u"Петров"_s);
+    form.add();
+    EXPECT_EQ(listItems(), readBack(dir));
+    EXPECT_EQ(listItems().first(), u"0;1;0;Правленный вручную;;;;;0;0;0;0"_s);
+    EXPECT_EQ(listItems().last().section(u';', 3, 3), u"Петров"_s);
+
+    ASSERT_TRUE(appendLine(dir.path(u"platezhi.pd4"_s), u"0;0;0;Чужой;;;;;0;0;0;0"_s).ok());
+    prompter.clear();
+    form.add();
+    ASSERT_EQ(prompter.shown().size(), 1);
+    EXPECT_TRUE(prompter.shown()[0].text.contains(u"файл изменился"_s));
+    EXPECT_EQ(listItems(), readBack(dir));
+    EXPECT_EQ(listItems().last(), u"0;0;0;Чужой;;;;;0;0;0;0"_s);
+    form.add();
+    EXPECT_EQ(listItems(), readBack(dir));
+    EXPECT_EQ(form.registerCount(), 5);
+}

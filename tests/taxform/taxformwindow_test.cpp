@@ -3,6 +3,7 @@
 #include "printing/printoperations.h"
 #include "recordingprinter.h"
 #include "records/cp1251.h"
+#include "records/recordfile.h"
 #include "scriptedprompter.h"
 #include "taxform/taxform.h"
 #include "taxform_ui/taxformwindow.h"
@@ -126,6 +127,7 @@ private Q_SLOTS:
     void longItem_showsItsBeginning_data();
     void longItem_showsItsBeginning();
     void add_select_delete();
+    void listAfterAddsAndDeletes_isWhatTheFileHolds();
     void sumButton_totalsIntoText9();
     void printButtons_callTheHandler_data();
     void printButtons_callTheHandler();
@@ -422,6 +424,50 @@ void TaxFormWindowTest::add_select_delete() {
     QCOMPARE(f.prompter.shown().size(), 1);
     QCOMPARE(f.prompter.shown()[0].icon, test::ScriptedPrompter::Icon::Error);
     QCOMPARE(list->model()->rowCount(), 1);
+}
+
+// List1 after each press shows exactly what a read of the file shows: after adds to a
+// register whose last line was edited by hand without its CR LF, after a delete, and
+// after another writer's line, which makes the next add refused and the list read anew.
+void TaxFormWindowTest::listAfterAddsAndDeletes_isWhatTheFileHolds() {
+    Fixture f;
+    f.writeDirectories();
+    f.dir.write(u"platezhi.pd4"_s, crlf({fiveDocuments[0]}) + cp1251::encode(fiveDocuments[1]));
+    f.open(TaxFormVariant::Current);
+    QVERIFY(f.prompter.shown().isEmpty());
+    const auto shown = [&] {
+        QStringList items;
+        for (int row = 0; row < f.list()->model()->rowCount(); ++row)
+            items.append(f.list()->model()->index(row, 0).data().toString());
+        return items;
+    };
+    const auto inFile = [&] {
+        const Result<FileLines> read = readAll(f.dir.path(u"platezhi.pd4"_s));
+        return read ? read->lines : QStringList{u"(unreadable)"_s};
+    };
+    type(f.find<QLineEdit>(u"Text1"_s), u"Иванов"_s);
+    f.press(u"Command3"_s);
+    f.press(u"Command3"_s);
+    QCOMPARE(shown(), inFile());
+    QCOMPARE(shown().size(), 4);
+
+    f.clickRow(1);
+    QCOMPARE(f.payer(), u"Второй"_s);
+    f.prompter.answerNext(true);
+    f.press(u"Command4"_s);
+    QCOMPARE(shown(), inFile());
+    QCOMPARE(shown().size(), 3);
+    f.press(u"Command3"_s);
+    QCOMPARE(shown(), inFile());
+
+    QVERIFY(appendLine(f.dir.path(u"platezhi.pd4"_s), fiveDocuments[2]).ok());
+    f.prompter.clear();
+    f.press(u"Command3"_s);
+    QCOMPARE(f.prompter.shown().size(), 1);
+    QVERIFY(f.prompter.shown()[0].text.contains(u"файл изменился"_s));
+    QCOMPARE(shown(), inFile());
+    f.clickRow(int(shown().size()) - 1);
+    QCOMPARE(f.payer(), u"Третий"_s);
 }
 
 void TaxFormWindowTest::sumButton_totalsIntoText9() {

@@ -49,13 +49,14 @@ struct Change {
     const char* name;
     Status (*run)(const QString& path);
     QStringList linesAfter; // the file's lines when the change succeeds
+    bool replaces;          // puts a new file in the old one's place (else writes it in place)
 };
 
 const Change changes[] = {
-    {"rewriteAll", [](const QString& path) { return rewriteAll(path, newLines); }, newLines},
+    {"rewriteAll", [](const QString& path) { return rewriteAll(path, newLines); }, newLines, true},
     {"appendLine",
      [](const QString& path) { return appendLine(path, u"3;Почта Банк;044525214"_s); },
-     oldLines + QStringList{u"3;Почта Банк;044525214"_s}},
+     oldLines + QStringList{u"3;Почта Банк;044525214"_s}, false},
 };
 
 } // namespace
@@ -121,8 +122,9 @@ TEST(WindowsFiles, theProgramDirectoryIsTheExecutablesFolder) {
 // A file that another handle holds open for reading. On Linux the rename replaces it
 // (the reader keeps the old content). On Windows a handle opened without
 // FILE_SHARE_DELETE (as QFile and most programs open files) forbids renaming onto the
-// file: the change fails and the file stays as it was. Either way the file is whole,
-// the outcome and the content agree, and nothing is left beside it.
+// file: the rewrite fails and the file stays as it was; an append, which writes the file
+// in place, goes through as the reader shares writing. Either way the file is whole, the
+// outcome and the content agree, and nothing is left beside it.
 TEST(WindowsFiles, aFileHeldOpenIsReplacedWholeOrLeftAsItWas) {
     for (const Change& change : changes) {
         SCOPED_TRACE(change.name);
@@ -134,8 +136,8 @@ TEST(WindowsFiles, aFileHeldOpenIsReplacedWholeOrLeftAsItWas) {
         const Status status = change.run(path);
         reader.close();
 #ifdef Q_OS_WIN
-        EXPECT_FALSE(status.ok()) << "Windows forbids replacing a file open without "
-                                     "FILE_SHARE_DELETE";
+        EXPECT_EQ(status.ok(), !change.replaces) << "Windows forbids replacing a file open "
+                                                    "without FILE_SHARE_DELETE";
 #endif
         if (status.ok()) {
             EXPECT_EQ(contentOf(path), bytesOf(change.linesAfter));
