@@ -5,12 +5,12 @@
 //
 //   printgap_bench [presses]     (default 6; the templates beside the program are used)
 
-#include "printing/libreoffice/libreofficeoutput.h"
-#include "printing/ooxml/ooxmlengine.h"
+#include "libreoffice/libreofficeoutput.h"
+#include "ooxml/ooxmlengine.h"
 #include "printing/printoperations.h"
 #include "privatecups.h"
-#include "taxform/printrunner.h"
-#include "taxform/relayprompter.h"
+#include "printing/printrunner.h"
+#include "printing/relayprompter.h"
 #include "taxform/taxform.h"
 
 #include <QCoreApplication>

@@ -1,8 +1,8 @@
 #include "printing/render/sheetlayout.h"
 
-#include "printing/ooxml/package.h"
-#include "printing/ooxml/packageparts.h"
-#include "printing/ooxml/xml.h"
+#include "ooxml/package.h"
+#include "ooxml/packageparts.h"
+#include "ooxml/xml.h"
 #include "printing/render/fonts.h"
 #include "printing/render/refusal.h"
 #include "printing/render/textflow.h"
