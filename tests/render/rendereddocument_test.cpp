@@ -1,5 +1,5 @@
-#include "ooxmlfixtures.h"
 #include "ooxml/package.h"
+#include "ooxmlfixtures.h"
 #include "printing/render/fonts.h"
 #include "printing/render/rendereddocument.h"
 #include "printing/render/sheetlayout.h"
