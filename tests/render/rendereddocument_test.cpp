@@ -152,6 +152,9 @@ TEST(RenderedDocument, refusesByNameWhatItCannotDraw) {
                    u"<cellXfs><xf numFmtId=\"14\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/>"
                    u"</cellXfs>"_s),
          u"числа в особом формате"_s},
+        {makeSheet(u"<sheetData><row r=\"200000\"><c r=\"Z200000\" t=\"inlineStr\"><is><t>x</t>"
+                   u"</is></c></row></sheetData>"_s),
+         u"область печати больше миллиона ячеек"_s},
         {makeSheet(u"<sheetData/><conditionalFormatting sqref=\"A1\"/>"_s),
          u"условное форматирование"_s},
         {makeSheet(u"<sheetData/><headerFooter><oddHeader>&amp;P</oddHeader></headerFooter>"_s),
