@@ -269,7 +269,7 @@ TEST(WordLayout, tableCellsSpansMergesAndRowHeights) {
     ASSERT_TRUE(pages.ok()) << pages.error().toStdString();
     const Page& page = pages->pages.at(0);
     kvitor::render::TextMeasure measure;
-    const kvitor::render::FontSpec font{u"Arial"_s, 10.0};
+    const kvitor::render::TextFont font{u"Arial"_s, 10.0};
 
     // The first cell's text lines up with the page's margin, the table 5 pt to its left.
     const double left = 72 - 5;
@@ -280,7 +280,7 @@ TEST(WordLayout, tableCellsSpansMergesAndRowHeights) {
     ASSERT_TRUE(r && l && c && m);
     EXPECT_NEAR(r->baseline.x() + measure.width(font, u"R"_s), left + 72 - 5, 0.01);
     EXPECT_NEAR(l->baseline.x(), left + 72 + 5, 0.01);
-    const kvitor::render::FontSpec bigFont{u"Arial"_s, 24.0};
+    const kvitor::render::TextFont bigFont{u"Arial"_s, 24.0};
     EXPECT_NEAR(c->baseline.x() + measure.width(bigFont, u"C"_s) / 2, left + 108, 0.01);
 
     // Rows: 20 pt exact, then as tall as the large line with its line gap, then 15 and 15 pt.
@@ -327,7 +327,7 @@ TEST(WordLayout, rowsMoveToTheNextPageWholeAndMergedCellsGrowTheirLastRow) {
     ASSERT_TRUE(pages.ok()) << pages.error().toStdString();
 
     kvitor::render::TextMeasure measure;
-    const kvitor::render::FontSpec font{u"Arial"_s, 10.0};
+    const kvitor::render::TextFont font{u"Arial"_s, 10.0};
     const double line = measure.ascent(font) + measure.descent(font) + measure.leading(font);
     const auto* first = textOf(pages->pages[0], u"m0"_s);
     const auto* b = textOf(pages->pages[0], u"b"_s);
@@ -397,7 +397,7 @@ TEST(SheetLayout, columnsMergesPicturesAndFitToPage) {
         {"xl/media/image1.png", pngBytes},
     };
     kvitor::render::TextMeasure measure;
-    const kvitor::render::FontSpec font{u"Arial"_s, 10.0};
+    const kvitor::render::TextFont font{u"Arial"_s, 10.0};
     const double digit = measure.maxDigitWidth(font);
     const double room = 210 / 25.4 * 72 - 72; // A4 less half an inch on each side
 

@@ -9,11 +9,11 @@ namespace {
 constexpr double measuringDpi = 720.0;
 constexpr double pointsPerDot = 72.0 / measuringDpi;
 
-QFont baseFont(const FontSpec& spec) {
-    QFont font(spec.family);
-    font.setBold(spec.bold);
-    font.setItalic(spec.italic);
-    font.setUnderline(spec.underline);
+QFont baseFont(const TextFont& wanted) {
+    QFont font(wanted.family);
+    font.setBold(wanted.bold);
+    font.setItalic(wanted.italic);
+    font.setUnderline(wanted.underline);
     // Pairs kerned, as the office application sets its text by default.
     font.setKerning(true);
     // Outlines as designed, at any size: what is measured is what is drawn.
@@ -24,9 +24,9 @@ QFont baseFont(const FontSpec& spec) {
 
 } // namespace
 
-QFont fontForDevice(const FontSpec& spec, double dpi) {
-    QFont font = baseFont(spec);
-    font.setPointSizeF(spec.sizePt * 72.0 / dpi);
+QFont fontForDevice(const TextFont& wanted, double dpi) {
+    QFont font = baseFont(wanted);
+    font.setPointSizeF(wanted.sizePt * 72.0 / dpi);
     return font;
 }
 
@@ -37,36 +37,36 @@ TextMeasure::TextMeasure()
     m_device.setDotsPerMeterY(dotsPerMetre);
 }
 
-const QFontMetricsF& TextMeasure::metrics(const FontSpec& spec) {
+const QFontMetricsF& TextMeasure::metrics(const TextFont& wanted) {
     for (const auto& [known, metrics] : m_metrics) {
-        if (known.family == spec.family && known.sizePt == spec.sizePt && known.bold == spec.bold &&
-            known.italic == spec.italic)
+        if (known.family == wanted.family && known.sizePt == wanted.sizePt &&
+            known.bold == wanted.bold && known.italic == wanted.italic)
             return *metrics;
     }
-    QFont font = baseFont(spec);
+    QFont font = baseFont(wanted);
     font.setUnderline(false);
-    font.setPointSizeF(spec.sizePt);
-    m_metrics.emplace_back(spec, std::make_unique<QFontMetricsF>(font, &m_device));
+    font.setPointSizeF(wanted.sizePt);
+    m_metrics.emplace_back(wanted, std::make_unique<QFontMetricsF>(font, &m_device));
     return *m_metrics.back().second;
 }
 
-double TextMeasure::width(const FontSpec& font, const QString& text) {
+double TextMeasure::width(const TextFont& font, const QString& text) {
     return metrics(font).horizontalAdvance(text) * pointsPerDot;
 }
 
-double TextMeasure::ascent(const FontSpec& font) {
+double TextMeasure::ascent(const TextFont& font) {
     return metrics(font).ascent() * pointsPerDot;
 }
 
-double TextMeasure::leading(const FontSpec& font) {
+double TextMeasure::leading(const TextFont& font) {
     return std::max(0.0, metrics(font).leading() * pointsPerDot);
 }
 
-double TextMeasure::descent(const FontSpec& font) {
+double TextMeasure::descent(const TextFont& font) {
     return metrics(font).descent() * pointsPerDot;
 }
 
-double TextMeasure::maxDigitWidth(const FontSpec& font) {
+double TextMeasure::maxDigitWidth(const TextFont& font) {
     double widest = 0;
     for (char16_t digit = u'0'; digit <= u'9'; ++digit)
         widest = std::max(widest, metrics(font).horizontalAdvance(QChar(digit)));

@@ -11,9 +11,9 @@
 
 namespace kvitor::render {
 
-// The QFont of a spec, to draw on a device of `dpi` dots per inch through a painter whose
+// The QFont of a wanted, to draw on a device of `dpi` dots per inch through a painter whose
 // unit is a point.
-QFont fontForDevice(const FontSpec& spec, double dpi);
+QFont fontForDevice(const TextFont& wanted, double dpi);
 
 // Measures text in points. Each layout has its own (it is not shared between threads);
 // the metrics of every font asked for are kept.
@@ -23,20 +23,20 @@ public:
     TextMeasure(const TextMeasure&) = delete;
     TextMeasure& operator=(const TextMeasure&) = delete;
 
-    double width(const FontSpec& font, const QString& text);
-    double ascent(const FontSpec& font);
-    double descent(const FontSpec& font);
+    double width(const TextFont& font, const QString& text);
+    double ascent(const TextFont& font);
+    double descent(const TextFont& font);
     // The font's line gap: a line of text is ascent, descent and this high.
-    double leading(const FontSpec& font);
+    double leading(const TextFont& font);
     // The widest of the digits 0 to 9.
-    double maxDigitWidth(const FontSpec& font);
+    double maxDigitWidth(const TextFont& font);
 
 private:
-    const QFontMetricsF& metrics(const FontSpec& font);
+    const QFontMetricsF& metrics(const TextFont& font);
 
     // The device text is measured on.
     QImage m_device;
-    std::vector<std::pair<FontSpec, std::unique_ptr<QFontMetricsF>>> m_metrics;
+    std::vector<std::pair<TextFont, std::unique_ptr<QFontMetricsF>>> m_metrics;
 };
 
 } // namespace kvitor::render

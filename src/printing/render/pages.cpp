@@ -65,7 +65,7 @@ void drawPage(const Page& page, QPainter& painter) {
     constexpr double magnified = 64.0;
     const double dpi = painter.device() != nullptr ? painter.device()->logicalDpiY() : 72.0;
     const QTransform base = painter.worldTransform();
-    const FontSpec* current = nullptr;
+    const TextFont* current = nullptr;
     for (const TextItem& text : page.texts) {
         const bool clipped = !text.clip.isEmpty();
         if (clipped) {
@@ -74,7 +74,7 @@ void drawPage(const Page& page, QPainter& painter) {
             painter.setClipRect(text.clip, Qt::IntersectClip);
         }
         if (clipped || current == nullptr || !(*current == text.font)) {
-            FontSpec large = text.font;
+            TextFont large = text.font;
             large.sizePt *= magnified;
             painter.setFont(fontForDevice(large, dpi));
             painter.setPen(text.font.color);

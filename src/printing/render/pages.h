@@ -20,7 +20,7 @@ namespace kvitor::render {
 
 // A font as documents name it: the family, looked up through the system's font
 // substitution as an office application does, and its size in points.
-struct FontSpec {
+struct TextFont {
     QString family;
     double sizePt = 10.0;
     bool bold = false;
@@ -28,13 +28,13 @@ struct FontSpec {
     bool underline = false;
     QColor color = Qt::black;
 
-    bool operator==(const FontSpec&) const = default;
+    bool operator==(const TextFont&) const = default;
 };
 
 struct TextItem {
     QPointF baseline; // the left end of the text's baseline
     QString text;
-    FontSpec font;
+    TextFont font;
     QRectF clip; // nothing outside it is drawn; an empty one clips nothing
 };
 

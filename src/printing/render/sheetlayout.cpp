@@ -31,7 +31,7 @@ struct SheetBorder {
 };
 
 struct CellStyle {
-    FontSpec font;
+    TextFont font;
     QColor fill;
     SheetBorder left, right, top, bottom;
     QString horizontal;
@@ -161,7 +161,7 @@ private:
     std::string m_workbookPart;
     std::vector<CellStyle> m_styles;
     std::vector<QString> m_sharedStrings;
-    FontSpec m_defaultFont{u"Calibri"_s, 11.0};
+    TextFont m_defaultFont{u"Calibri"_s, 11.0};
     TextMeasure m_measure;
     Pages m_pages;
     QString m_missing;
@@ -247,21 +247,21 @@ void SheetLayout::readStyles(const std::string& part) {
     if (bytes == nullptr || !ooxml::parseXml(styles, *bytes, QString()))
         return;
     const pugi::xml_node root = styles.document_element();
-    std::vector<FontSpec> fonts;
+    std::vector<TextFont> fonts;
     for (const pugi::xml_node& font : childNamed(root, "fonts").children()) {
-        FontSpec spec{u"Calibri"_s, 11.0};
-        spec.family = attributeText(childNamed(font, "name"), "val");
-        spec.sizePt = attributeNumber(childNamed(font, "sz"), "val", 11.0);
-        spec.bold = isOn(childNamed(font, "b"));
-        spec.italic = isOn(childNamed(font, "i"));
+        TextFont wanted{u"Calibri"_s, 11.0};
+        wanted.family = attributeText(childNamed(font, "name"), "val");
+        wanted.sizePt = attributeNumber(childNamed(font, "sz"), "val", 11.0);
+        wanted.bold = isOn(childNamed(font, "b"));
+        wanted.italic = isOn(childNamed(font, "i"));
         const pugi::xml_node underline = childNamed(font, "u");
-        spec.underline = underline && attributeText(underline, "val") != u"none"_s;
+        wanted.underline = underline && attributeText(underline, "val") != u"none"_s;
         const QColor color = hexColor(attributeText(childNamed(font, "color"), "rgb"));
         if (color.isValid())
-            spec.color = color;
+            wanted.color = color;
         if (isOn(childNamed(font, "strike")) || childNamed(font, "vertAlign"))
             refuse(u"зачёркнутый текст или индексы"_s);
-        fonts.push_back(spec);
+        fonts.push_back(wanted);
     }
     if (!fonts.empty())
         m_defaultFont = fonts.front();

@@ -6,7 +6,7 @@ namespace {
 
 class LineBuilder {
 public:
-    LineBuilder(double width, const FontSpec& mark, TextMeasure& measure, bool wrap)
+    LineBuilder(double width, const TextFont& mark, TextMeasure& measure, bool wrap)
         : m_width(width)
         , m_mark(mark)
         , m_measure(measure)
@@ -81,7 +81,7 @@ private:
         grow(piece.font);
     }
 
-    void grow(const FontSpec& font) {
+    void grow(const TextFont& font) {
         // The line gap goes above the text, as the office application sets a line.
         m_current.ascent =
             std::max(m_current.ascent, m_measure.ascent(font) + m_measure.leading(font));
@@ -108,7 +108,7 @@ private:
     }
 
     double m_width;
-    FontSpec m_mark;
+    TextFont m_mark;
     TextMeasure& m_measure;
     bool m_wrap;
     std::vector<FlowLine> m_lines;
@@ -120,7 +120,7 @@ private:
 } // namespace
 
 std::vector<FlowLine> flowLines(const std::vector<Piece>& pieces, double width,
-                                const FontSpec& mark, TextMeasure& measure, bool wrap) {
+                                const TextFont& mark, TextMeasure& measure, bool wrap) {
     LineBuilder builder(width, mark, measure, wrap);
     for (const Piece& piece : pieces) {
         switch (piece.kind) {

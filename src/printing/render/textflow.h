@@ -17,7 +17,7 @@ struct Piece {
     enum class Kind { Text, Break, Picture };
     Kind kind = Kind::Text;
     QString text;
-    FontSpec font;
+    TextFont font;
     QImage picture;
     QSizeF size;
 };
@@ -41,6 +41,6 @@ struct FlowLine {
 // is broken between characters), a line break piece ending a line. `mark`, the font of the
 // paragraph mark, gives an empty line its height. The pieces must outlive the lines.
 std::vector<FlowLine> flowLines(const std::vector<Piece>& pieces, double width,
-                                const FontSpec& mark, TextMeasure& measure, bool wrap = true);
+                                const TextFont& mark, TextMeasure& measure, bool wrap = true);
 
 } // namespace kvitor::render

@@ -25,7 +25,7 @@ constexpr double pointsPerTwip = 1.0 / 20.0;
 constexpr double pointsPerEmu = 72.0 / 914400.0;
 
 struct RunProps {
-    FontSpec font{u"Times New Roman"_s, 10.0};
+    TextFont font{u"Times New Roman"_s, 10.0};
     bool hidden = false;
     bool caps = false;
 };
