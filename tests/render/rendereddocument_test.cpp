@@ -12,6 +12,7 @@
 #include <QTemporaryDir>
 
 #include <gtest/gtest.h>
+#include <map>
 #include <thread>
 
 using namespace Qt::Literals::StringLiterals;
@@ -346,6 +347,37 @@ TEST(WordLayout, rowsMoveToTheNextPageWholeAndMergedCellsGrowTheirLastRow) {
     for (const Page& page : pages->pages) {
         for (const auto& text : page.texts)
             EXPECT_LE(text.baseline.y(), 841.89 - 72) << text.text.toStdString();
+    }
+}
+
+// Justified text fills every line that wrapped from margin to margin; its last line stays
+// at the left.
+TEST(WordLayout, justifiedLinesReachBothMargins) {
+    // A page 4 inches wide with 1-inch margins: 144 points of text.
+    const QString body =
+        u"<w:p><w:pPr><w:jc w:val=\"both\"/></w:pPr>"_s +
+        QString::fromLatin1(plainRun).arg(
+            u"один два три четыре пять шесть семь восемь девять десять"_s) +
+        u"</w:p><w:sectPr><w:pgSz w:w=\"5760\" w:h=\"8000\"/><w:pgMar w:top=\"1440\" "
+        u"w:right=\"1440\" w:bottom=\"1440\" w:left=\"1440\"/></w:sectPr>"_s;
+    const kvitor::Result<kvitor::render::Pages> pages =
+        kvitor::render::layOutWordDocument(package(kvitor::test::makeDocx(body)), u"copy.pd4"_s);
+    ASSERT_TRUE(pages.ok()) << pages.error().toStdString();
+    kvitor::render::TextMeasure measure;
+    const kvitor::render::TextFont font{u"Arial"_s, 10.0};
+    std::map<double, std::vector<const kvitor::render::TextItem*>> lines;
+    for (const auto& item : pages->pages[0].texts)
+        lines[item.baseline.y()].push_back(&item);
+    ASSERT_GE(lines.size(), 3u);
+    for (auto it = lines.begin(); it != lines.end(); ++it) {
+        const auto& words = it->second;
+        EXPECT_NEAR(words.front()->baseline.x(), 72, 0.01);
+        const auto* last = words.back();
+        const double end = last->baseline.x() + measure.width(font, last->text.trimmed());
+        if (std::next(it) != lines.end())
+            EXPECT_NEAR(end, 72 + 144, 0.01) << last->text.toStdString();
+        else
+            EXPECT_LT(end, 72 + 144 - 1);
     }
 }
 

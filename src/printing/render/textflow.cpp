@@ -94,6 +94,7 @@ private:
             return;
         if (!m_grown)
             grow(m_mark);
+        m_current.wrapped = !always;
         m_lines.push_back(std::move(m_current));
         m_current = FlowLine();
         m_x = 0;

@@ -35,6 +35,7 @@ struct FlowLine {
     double ascent = 0;
     double descent = 0;
     double width = 0;
+    bool wrapped = false; // ended because the next word did not fit (justified text fills it)
 };
 
 // Breaks the pieces into lines no wider than `width` at spaces (a word longer than a line

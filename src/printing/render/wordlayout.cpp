@@ -291,8 +291,10 @@ void WordLayout::applyPara(ParaProps& para, const pugi::xml_node& pPr) const {
                 para.align = Qt::AlignHCenter;
             else if (value == u"right"_s || value == u"end"_s)
                 para.align = Qt::AlignRight;
+            else if (value == u"both"_s || value == u"distribute"_s)
+                para.align = Qt::AlignJustify;
             else
-                para.align = Qt::AlignLeft; // justified text: its last line is this too
+                para.align = Qt::AlignLeft;
         } else if (name == "spacing") {
             para.before =
                 attributeNumber(property, "before", para.before / pointsPerTwip) * pointsPerTwip;
@@ -568,17 +570,27 @@ void WordLayout::placeParagraph(const Paragraph& paragraph, double x, double y, 
             start = left + (room - line.width) / 2;
         else if (props.align & Qt::AlignRight)
             start = left + room - line.width;
+        // Justified: a line that wrapped spreads its room over the spaces between its words.
+        int gaps = 0;
+        if ((props.align & Qt::AlignJustify) && line.wrapped) {
+            for (size_t i = 0; i + 1 < line.items.size(); ++i)
+                gaps += line.items[i].text.endsWith(u' ') ? 1 : 0;
+        }
+        const double stretch = gaps > 0 ? (room - line.width) / gaps : 0.0;
         const double baseline = top + paragraph.baselineIn(line);
+        double shift = 0;
         for (const FlowLine::Item& item : line.items) {
+            const double at = start + item.x + shift;
             if (item.piece->kind == Piece::Kind::Picture) {
                 const QSizeF size = item.piece->size;
                 page.images.push_back(
-                    {QRectF(start + item.x, baseline - size.height(), size.width(), size.height()),
+                    {QRectF(at, baseline - size.height(), size.width(), size.height()),
                      item.piece->picture});
             } else if (!item.text.trimmed().isEmpty()) {
-                page.texts.push_back(
-                    {QPointF(start + item.x, baseline), item.text, item.piece->font, clip});
+                page.texts.push_back({QPointF(at, baseline), item.text, item.piece->font, clip});
             }
+            if (item.text.endsWith(u' '))
+                shift += stretch;
         }
         top += paragraph.lineHeight(line);
         first = false;
