@@ -36,12 +36,12 @@ struct OfficeEngines::Parts {
         (void)folder.create();
         auto libreOfficeFound = [this] { return !libreOffice.findLibreOffice().isEmpty(); };
 #ifdef Q_OS_WIN
-        chosen = makeWindowsOfficeEngine(builtIn, libreOfficeFound);
+        chosen = makeWindowsOfficeEngine(builtIn);
 #else
         chosen = std::make_unique<ChoosingOfficeEngine>(
             [libreOfficeFound] {
                 OfficeAvailability available;
-                available.libreOffice = libreOfficeFound();
+                available.builtInOutput = libreOfficeFound();
                 return available;
             },
             nullptr, builtIn);
