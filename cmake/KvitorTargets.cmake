@@ -21,11 +21,12 @@ endfunction()
 #   core      record files; the office interfaces and what they carry
 #   logic     a window's logic, the QR code, the engine choice, widget helpers
 #   printing  the print operations and the engines, side by side: neither knows the other
+#   rendering the built-in renderer of the engine's filled copies (QtGui), above the engines
 #   windows   the windows
 #   shell     the main window and the engines the program prints with
 #   program   the executable
 #   tests     fixtures shared by test programs
-set(KVITOR_LAYERS common core logic printing windows shell program tests)
+set(KVITOR_LAYERS common core logic printing rendering windows shell program tests)
 
 # Puts `target` into `layer`; kvitor_check_dependencies() checks every link against it.
 function(kvitor_set_layer target layer)
@@ -79,6 +80,17 @@ function(kvitor_logic_library name)
     target_link_libraries(${name} PUBLIC Qt6::Core ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_LIBS})
     kvitor_set_warnings(${name})
     set_property(GLOBAL APPEND PROPERTY KVITOR_LOGIC_LIBRARIES ${name})
+endfunction()
+
+# A painting library: QtGui without widgets, to lay out and draw pages on any paint device.
+function(kvitor_gui_library name)
+    cmake_parse_arguments(ARG "" "LAYER" "SOURCES;LIBS;PUBLIC_LIBS" ${ARGN})
+    add_library(${name} STATIC ${ARG_SOURCES})
+    kvitor_set_layer(${name} "${ARG_LAYER}")
+    kvitor_export_headers(${name} PUBLIC ${ARG_SOURCES})
+    # QPainter and QPageLayout are in its headers.
+    target_link_libraries(${name} PUBLIC Qt6::Gui ${ARG_PUBLIC_LIBS} PRIVATE ${ARG_LIBS})
+    kvitor_set_warnings(${name})
 endfunction()
 
 # A widget library: windows and dialogs on top of the logic libraries.
