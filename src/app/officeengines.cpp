@@ -4,6 +4,8 @@
 #include "printing/libreoffice/libreofficeoutput.h"
 #include "printing/libreoffice/privatefolder.h"
 #include "printing/ooxml/ooxmlengine.h"
+#include "printing/qtprint/qtprintoutput.h"
+#include "printing/qtprint/renderedpages.h"
 
 #ifdef Q_OS_WIN
 #include "printing/com/comapplication.h"
@@ -27,21 +29,25 @@ struct OfficeEngines::Parts {
         settings.warm = warm;
         return settings;
     }()};
-    OoxmlEngine builtIn{libreOffice, folder.filledCopies()};
+    // Where no LibreOffice is found: the program's own renderer, Qt's printing and preview.
+    QtPrintOutput ownOutput{{.load = loadRenderedPages, .pdfFile = {}}};
+    ChoosingDocumentOutput output{[this] { return !libreOffice.findLibreOffice().isEmpty(); },
+                                  libreOffice, ownOutput};
+    OoxmlEngine builtIn{output, folder.filledCopies()};
     std::unique_ptr<OfficeEngine> chosen;
 
     Parts() {
         folder.removeStale(QDateTime::currentDateTime());
         // A folder that cannot be created shows up as the engine's own failure at print time.
         (void)folder.create();
-        auto libreOfficeFound = [this] { return !libreOffice.findLibreOffice().isEmpty(); };
+        // The built-in engine prints everywhere: through LibreOffice or its own renderer.
 #ifdef Q_OS_WIN
         chosen = makeWindowsOfficeEngine(builtIn);
 #else
         chosen = std::make_unique<ChoosingOfficeEngine>(
-            [libreOfficeFound] {
+            [] {
                 OfficeAvailability available;
-                available.builtInOutput = libreOfficeFound();
+                available.builtInOutput = true;
                 return available;
             },
             nullptr, builtIn);
