@@ -8,9 +8,9 @@
 
 #include <QCoreApplication>
 #include <QDir>
+#include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPrinter>
-#include <QPrinterInfo>
 
 #include <utility>
 
@@ -40,32 +40,31 @@ Status QtPrintOutput::print(const QString& path) {
     if (givenUp()) {
         return Error{u"Печать отменена."_s};
     }
-    QPrinterInfo printerInfo;
-    if (m_settings.pdfFile.isEmpty()) {
-        printerInfo = QPrinterInfo::defaultPrinter();
-        if (printerInfo.isNull()) {
-            return Error{noDefaultPrinterMessage()};
-        }
+    QElapsedTimer clock;
+    clock.start();
+    // Made for the default printer; without one Qt leaves it without a name.
+    QPrinter printer(QPrinter::HighResolution);
+    if (!m_settings.pdfFile.isEmpty()) {
+        printer.setOutputFormat(QPrinter::PdfFormat);
+        printer.setOutputFileName(m_settings.pdfFile);
+    } else if (printer.printerName().isEmpty()) {
+        return Error{noDefaultPrinterMessage()};
     }
+    printer.setDocName(documentTitle);
+    printer.setCopyCount(1);
+    const qint64 printerMade = clock.elapsed();
     const Result<std::shared_ptr<const PrintablePages>> pages = m_settings.load(path);
     if (!pages) {
         return Error{pages.error()};
     }
-    QPrinter printer(QPrinter::HighResolution);
-    if (m_settings.pdfFile.isEmpty()) {
-        printer.setPrinterName(printerInfo.printerName());
-    } else {
-        printer.setOutputFormat(QPrinter::PdfFormat);
-        printer.setOutputFileName(m_settings.pdfFile);
-    }
-    printer.setDocName(documentTitle);
-    printer.setCopyCount(1);
-    printer.setCollateCopies(false);
-    printer.setColorMode(QPrinter::GrayScale);
+    const qint64 laidOut = clock.elapsed();
     qCInfo(lcQtPrint).noquote() << "printing" << pages.value()->pageCount() << "page(s) on"
-                                << (m_settings.pdfFile.isEmpty() ? printerInfo.printerName()
+                                << (m_settings.pdfFile.isEmpty() ? printer.printerName()
                                                                  : m_settings.pdfFile);
     const Result<PaintOutcome> painted = paintPages(*pages.value(), printer, givenUp);
+    qCDebug(lcQtPrint) << "printer set up in" << printerMade << "ms, laid out in"
+                       << laidOut - printerMade << "ms, drawn and handed over in"
+                       << clock.elapsed() - laidOut << "ms";
     if (!painted) {
         qCWarning(lcQtPrint).noquote() << "the print failed:" << painted.error();
         return Error{painted.error()};
