@@ -26,13 +26,15 @@ public:
     double width(const FontSpec& font, const QString& text);
     double ascent(const FontSpec& font);
     double descent(const FontSpec& font);
+    // The font's line gap: a line of text is ascent, descent and this high.
+    double leading(const FontSpec& font);
     // The widest of the digits 0 to 9.
     double maxDigitWidth(const FontSpec& font);
 
 private:
     const QFontMetricsF& metrics(const FontSpec& font);
 
-    // A 72 dpi device, so that a point is a unit.
+    // The device text is measured on.
     QImage m_device;
     std::vector<std::pair<FontSpec, std::unique_ptr<QFontMetricsF>>> m_metrics;
 };

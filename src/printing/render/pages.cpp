@@ -2,10 +2,20 @@
 
 #include "printing/render/fonts.h"
 
+#include <QPageSize>
 #include <QPainter>
 #include <QPen>
 
 namespace kvitor::render {
+
+QRectF exactPaintRect(const QPageLayout& layout) {
+    QSizeF paper = layout.pageSize().size(QPageSize::Millimeter) * 72.0 / 25.4;
+    if (layout.orientation() == QPageLayout::Landscape)
+        paper.transpose();
+    const QMarginsF margins = layout.margins(QPageLayout::Point);
+    return QRectF(QPointF(margins.left(), margins.top()),
+                  QPointF(paper.width() - margins.right(), paper.height() - margins.bottom()));
+}
 
 void drawPage(const Page& page, QPainter& painter) {
     painter.save();
@@ -20,21 +30,29 @@ void drawPage(const Page& page, QPainter& painter) {
     for (const ImageItem& image : page.images)
         painter.drawImage(image.rect, image.image);
 
-    // Fonts are sized in points of the device; the painter's transform already maps a unit
-    // to a point, so the size is given in device points per unit.
+    // Fonts are sized in points of the device, and the painter's transform already maps a
+    // unit to a point. The font engine rounds sizes to whole device pixels, so the text is
+    // set `magnified` times larger and drawn scaled down: 7.5 pt stays 7.5 pt, not 8.
+    constexpr double magnified = 64.0;
     const double dpi = painter.device() != nullptr ? painter.device()->logicalDpiY() : 72.0;
     for (const TextItem& text : page.texts) {
         painter.save();
         if (!text.clip.isEmpty())
             painter.setClipRect(text.clip, Qt::IntersectClip);
-        painter.setFont(fontForDevice(text.font, dpi));
+        FontSpec large = text.font;
+        large.sizePt *= magnified;
+        painter.setFont(fontForDevice(large, dpi));
         painter.setPen(text.font.color);
-        painter.drawText(text.baseline, text.text);
+        painter.translate(text.baseline);
+        painter.scale(1.0 / magnified, 1.0 / magnified);
+        painter.drawText(QPointF(0, 0), text.text);
         painter.restore();
     }
 
     for (const LineItem& line : page.lines) {
         QPen pen(line.color, line.widthPt, line.style, Qt::FlatCap);
+        if (line.style == Qt::CustomDashLine)
+            pen.setDashPattern({8.0, 4.0});
         painter.setPen(pen);
         painter.drawLine(line.line);
     }

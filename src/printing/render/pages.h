@@ -41,7 +41,7 @@ struct TextItem {
 struct LineItem {
     QLineF line;
     double widthPt = 0.5;
-    Qt::PenStyle style = Qt::SolidLine;
+    Qt::PenStyle style = Qt::SolidLine; // CustomDashLine: dashes of 8 and gaps of 4 widths
     QColor color = Qt::black;
 };
 
@@ -68,6 +68,10 @@ struct Page {
 struct Pages {
     std::vector<Page> pages;
 };
+
+// The area inside the layout's margins in points, from the paper's exact size: a named
+// paper's points are rounded (A4 is 595.28 pt wide, not 595).
+QRectF exactPaintRect(const QPageLayout& layout);
 
 // Draws the page's items in the order fills, pictures, text, lines: a border is never
 // covered by a cell's shading.

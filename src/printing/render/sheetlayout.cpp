@@ -545,16 +545,33 @@ Status SheetLayout::layOutSheet(const Sheet& sheet) {
             m_merges.push_back(*range);
     }
 
-    Range area = sheet.printArea.value_or(Range{1, 1, m_lastColumn, m_lastRow});
+    for (const Range& merge : m_merges) {
+        m_lastColumn = std::max(m_lastColumn, merge.column1);
+        m_lastRow = std::max(m_lastRow, merge.row1);
+    }
+    const int columnsKnown = std::max({m_lastColumn, widths.empty() ? 1 : widths.rbegin()->first,
+                                       sheet.printArea ? sheet.printArea->column1 : 1});
+    const int rowsKnown = std::max({m_lastRow, heights.empty() ? 1 : heights.rbegin()->first,
+                                    sheet.printArea ? sheet.printArea->row1 : 1});
     m_columnX.assign(1, 0.0);
-    for (int c = 1; c <= area.column1 + 1; ++c)
+    for (int c = 1; c <= columnsKnown + 1; ++c)
         m_columnX.push_back(m_columnX.back() + (widths.contains(c) ? widths[c] : m_defaultWidth));
     m_rowY.assign(1, 0.0);
-    for (int r = 1; r <= area.row1 + 1; ++r)
+    for (int r = 1; r <= rowsKnown + 1; ++r)
         m_rowY.push_back(m_rowY.back() + (heights.contains(r) ? heights[r] : m_defaultHeight));
 
     if (const pugi::xml_node drawing = childNamed(root, "drawing"))
         readDrawing(sheet.part, attributeNamed(drawing, "id").value());
+    // Without a print area the page holds every cell used and every picture.
+    Range area = sheet.printArea.value_or(Range{1, 1, m_lastColumn, m_lastRow});
+    if (!sheet.printArea) {
+        for (const ImageItem& picture : m_pictures) {
+            while (columnLeft(area.column1 + 1) < picture.rect.right() - 0.01)
+                ++area.column1;
+            while (rowTop(area.row1 + 1) < picture.rect.bottom() - 0.01)
+                ++area.row1;
+        }
+    }
 
     // The page: paper, margins, and the scale that fits the print area as the setup asks.
     const pugi::xml_node setup = childNamed(root, "pageSetup");
@@ -591,7 +608,7 @@ Status SheetLayout::layOutSheet(const Sheet& sheet) {
     const QPageLayout layout(QPageSize(paper),
                              landscape ? QPageLayout::Landscape : QPageLayout::Portrait, margins,
                              QPageLayout::Point);
-    const QRectF paint = layout.paintRect(QPageLayout::Point);
+    const QRectF paint = exactPaintRect(layout);
 
     const double areaWidth = columnLeft(area.column1 + 1) - columnLeft(area.column0);
     const double areaHeight = rowTop(area.row1 + 1) - rowTop(area.row0);
@@ -698,9 +715,9 @@ void SheetLayout::drawText(Page& page, const Range& box, const CellValue& value,
         horizontal = value.number ? u"right"_s : u"left"_s;
     QRectF rect(QPointF(columnLeft(box.column0), rowTop(box.row0)),
                 QPointF(columnLeft(box.column1 + 1), rowTop(box.row1 + 1)));
-    QString text = value.text;
-    if (!style.wrap)
-        text.replace(u'\n', u' ');
+    // A line break in the text breaks the line, wrapping or not, as the office application
+    // shows it.
+    const QString& text = value.text;
     std::vector<Piece> pieces;
     const QStringList lines = text.split(u'\n');
     for (qsizetype i = 0; i < lines.size(); ++i) {

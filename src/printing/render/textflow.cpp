@@ -82,7 +82,9 @@ private:
     }
 
     void grow(const FontSpec& font) {
-        m_current.ascent = std::max(m_current.ascent, m_measure.ascent(font));
+        // The line gap goes above the text, as the office application sets a line.
+        m_current.ascent =
+            std::max(m_current.ascent, m_measure.ascent(font) + m_measure.leading(font));
         m_current.descent = std::max(m_current.descent, m_measure.descent(font));
         m_grown = true;
     }

@@ -22,8 +22,8 @@ struct Piece {
     QSizeF size;
 };
 
-// A laid-out line: its items at x offsets from the line's start, its height above and
-// below the baseline, and its natural width.
+// A laid-out line: its items at x offsets from the line's start, its height above (the
+// fonts' line gap included) and below the baseline, and its natural width.
 struct FlowLine {
     struct Item {
         double x = 0;

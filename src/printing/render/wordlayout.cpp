@@ -51,6 +51,8 @@ struct Border {
     Qt::PenStyle style = Qt::SolidLine;
     bool isDouble = false;
     QColor color = Qt::black;
+
+    bool operator==(const Border&) const = default;
 };
 
 struct Margins {
@@ -582,7 +584,7 @@ void WordLayout::placeParagraph(const Paragraph& paragraph, double x, double y, 
 }
 
 void WordLayout::flowParagraph(const pugi::xml_node& p) {
-    const QRectF body = m_layout.paintRect(QPageLayout::Point);
+    const QRectF body = exactPaintRect(m_layout);
     Paragraph paragraph = layOutParagraph(p, body.width(), m_defaults);
     // Paragraphs in the body move to the next page whole when they do not fit.
     const double height = paragraph.height();
@@ -604,6 +606,8 @@ Border WordLayout::border(const pugi::xml_node& side) const {
         result.isDouble = true;
     else if (value == u"dotted"_s)
         result.style = Qt::DotLine;
+    else if (value == u"dashed"_s)
+        result.style = Qt::CustomDashLine; // long dashes, as the office application draws them
     else if (value.startsWith(u"dash"_s))
         result.style = value.contains(u"Dot"_s) ? Qt::DashDotLine : Qt::DashLine;
     else if (value.startsWith(u"dot"_s))
@@ -684,6 +688,49 @@ void readMargins(Margins& margins, const pugi::xml_node& mar) {
             margins.right = value * pointsPerTwip;
     }
 }
+
+} // namespace
+
+namespace {
+
+// The borders along a table's grid lines. Where two cells share an edge, the wider
+// border is drawn (the first one given on a tie); equal borders along a line are drawn
+// as one line, so that dashes run on from cell to cell.
+class TableEdges {
+public:
+    TableEdges(size_t columns, size_t rows)
+        : m_columns(columns)
+        , m_verticals(columns + 1, std::vector<Border>(rows)) {}
+
+    // Along y on a page, over grid columns [first, end).
+    void horizontal(size_t page, double y, int first, int end, const Border& border) {
+        std::vector<Border>& line = m_horizontals[{page, std::llround(y * 100)}];
+        line.resize(m_columns);
+        for (int c = first; c < end; ++c)
+            take(line[static_cast<size_t>(c)], border);
+    }
+    // Along grid line `line` over one row.
+    void vertical(int line, int row, const Border& border) {
+        take(m_verticals[static_cast<size_t>(line)][static_cast<size_t>(row)], border);
+    }
+
+    // By page and y in hundredths of a point, the border over each grid column.
+    const std::map<std::pair<size_t, long long>, std::vector<Border>>& horizontals() const {
+        return m_horizontals;
+    }
+    // By grid line, the border over each row.
+    const std::vector<std::vector<Border>>& verticals() const { return m_verticals; }
+
+private:
+    static void take(Border& held, const Border& offered) {
+        if (offered.width > held.width)
+            held = offered;
+    }
+
+    size_t m_columns;
+    std::map<std::pair<size_t, long long>, std::vector<Border>> m_horizontals;
+    std::vector<std::vector<Border>> m_verticals;
+};
 
 } // namespace
 
@@ -899,7 +946,7 @@ void WordLayout::measureTable(TableGrid& grid) {
 }
 
 void WordLayout::placeTable(TableGrid& grid) {
-    const QRectF body = m_layout.paintRect(QPageLayout::Point);
+    const QRectF body = exactPaintRect(m_layout);
     const double width = grid.columnX.back();
     double left = body.left() + grid.indent;
     if (grid.align == Qt::AlignHCenter)
@@ -921,6 +968,7 @@ void WordLayout::placeTable(TableGrid& grid) {
         m_cursor.y += height;
     }
 
+    TableEdges edges(grid.columnX.size() - 1, grid.rows.size());
     for (size_t i = 0; i < grid.cells.size(); ++i) {
         const CellPiece& cell = grid.cells[i];
         const CellPiece& owner = grid.cells[cell.owner];
@@ -932,11 +980,12 @@ void WordLayout::placeTable(TableGrid& grid) {
         if (owner.fill.isValid())
             page.fills.push_back({QRectF(QPointF(x0, y0), QPointF(x1, y1)), owner.fill});
         if (cell.owner == i)
-            drawBorder(page, cell.top, {x0, y0}, {x1, y0});
+            edges.horizontal(rowPage[cell.row], y0, cell.column, cell.column + cell.span, cell.top);
         if (cell.last)
-            drawBorder(page, cell.bottom, {x0, y1}, {x1, y1});
-        drawBorder(page, cell.left, {x0, y0}, {x0, y1});
-        drawBorder(page, cell.right, {x1, y0}, {x1, y1});
+            edges.horizontal(rowPage[cell.row], y1, cell.column, cell.column + cell.span,
+                             cell.bottom);
+        edges.vertical(cell.column, cell.row, cell.left);
+        edges.vertical(cell.column + cell.span, cell.row, cell.right);
         if (cell.owner != i)
             continue;
 
@@ -960,6 +1009,31 @@ void WordLayout::placeTable(TableGrid& grid) {
         for (const Paragraph& paragraph : cell.content) {
             placeParagraph(paragraph, x0 + cell.margins.left, y, page, exact ? rect : QRectF());
             y += paragraph.height();
+        }
+    }
+    // Horizontal lines over runs of grid columns, vertical ones over runs of rows that
+    // follow each other on one page.
+    for (const auto& [key, borders] : edges.horizontals()) {
+        const auto [pageIndex, y] = key;
+        for (size_t c = 0; c < borders.size();) {
+            size_t end = c + 1;
+            while (end < borders.size() && borders[end] == borders[c])
+                ++end;
+            drawBorder(m_pages.pages[pageIndex], borders[c], {left + grid.columnX[c], y / 100.0},
+                       {left + grid.columnX[end], y / 100.0});
+            c = end;
+        }
+    }
+    for (size_t g = 0; g < edges.verticals().size(); ++g) {
+        const std::vector<Border>& borders = edges.verticals()[g];
+        const double x = left + grid.columnX[g];
+        for (size_t r = 0; r < borders.size();) {
+            size_t end = r + 1;
+            while (end < borders.size() && borders[end] == borders[r] && rowPage[end] == rowPage[r])
+                ++end;
+            drawBorder(m_pages.pages[rowPage[r]], borders[r], {x, rowTop[r]},
+                       {x, rowTop[end - 1] + grid.rows[end - 1].laidHeight});
+            r = end;
         }
     }
 }
