@@ -7,7 +7,6 @@
 #include "printing/qtprint/printpreview.h"
 
 #include <QCoreApplication>
-#include <QDir>
 #include <QElapsedTimer>
 #include <QFileInfo>
 #include <QPrinter>
@@ -30,8 +29,8 @@ QtPrintOutput::QtPrintOutput(Settings settings)
 QString QtPrintOutput::conversionMessage(const QString& templateName) {
     return u"Шаблон %1 сохранён в старом формате Microsoft Office (.doc или .xls), а прочитать "
            u"такой файл может только Microsoft Office или LibreOffice, которых на этом "
-           u"компьютере нет. Сохраните шаблон в формате .docx или .xlsx под тем же именем либо "
-           u"установите офисный пакет. "_s.arg(templateName) +
+           u"компьютере нет. Сохраните шаблон в формате .docx или .xlsx под тем же именем. "_s.arg(
+               templateName) +
            libreOfficeInstallAdvice();
 }
 
