@@ -194,9 +194,12 @@ TEST_P(Fidelity, valuesLieWhereLibreOfficePutsThemAndThePagesMatch) {
     QTemporaryDir folder;
     ASSERT_TRUE(folder.isValid());
     const QString stem = longest ? u"longest"_s : u"example"_s;
-    const std::vector<kvitor::test::FilledCopy> copies = kvitor::test::fillTemplates(
-        longest ? kvitor::test::longestValues() : kvitor::test::exampleValues(), folder.path(),
-        stem);
+    const kvitor::Result<std::vector<kvitor::test::FilledCopy>> filled =
+        kvitor::test::fillTemplates(longest ? kvitor::test::longestValues()
+                                            : kvitor::test::exampleValues(),
+                                    folder.path(), stem);
+    ASSERT_TRUE(filled.ok()) << filled.error().toStdString();
+    const std::vector<kvitor::test::FilledCopy>& copies = filled.value();
     ASSERT_EQ(copies.size(), 3u);
 
     // LibreOffice gets the copies under their formats' names, all in one run.

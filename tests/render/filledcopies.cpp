@@ -1,6 +1,6 @@
 #include "filledcopies.h"
 
-#include "ooxmlfixtures.h"
+#include "printing/office/documentoutput.h"
 #include "printing/ooxml/ooxmlengine.h"
 #include "printing/qrplacement.h"
 #include "printing/sheetcellmap.h"
@@ -12,8 +12,6 @@
 #include <QFile>
 #include <QRegularExpression>
 #include <QTemporaryDir>
-
-#include <gtest/gtest.h>
 
 namespace kvitor::test {
 
@@ -55,11 +53,29 @@ QList<MarkedPicture> qrPictures(const PrintValues& values) {
     return pictures;
 }
 
-// Keeps the copy the engine hands over for printing.
-void keep(const RecordingOutput& output, const QString& path) {
+// Keeps the bytes of the copy the engine hands over for printing.
+class KeepingOutput final : public DocumentOutput {
+public:
+    Status print(const QString& path) override {
+        QFile file(path);
+        if (!file.open(QIODevice::ReadOnly))
+            return Error{u"cannot read "_s + path};
+        handedOver = file.readAll();
+        return {};
+    }
+    Status show(const QString& path) override { return print(path); }
+    Result<QString> convert(const QString&, const QString&, const QString&) override {
+        return Error{u"no conversion here"_s};
+    }
+    QByteArray handedOver;
+};
+
+Status keep(const KeepingOutput& output, const QString& path) {
     QFile file(path);
-    ASSERT_TRUE(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
-    ASSERT_EQ(file.write(output.handedOver), output.handedOver.size());
+    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate) ||
+        file.write(output.handedOver) != output.handedOver.size())
+        return Error{u"cannot write "_s + path};
+    return {};
 }
 
 } // namespace
@@ -88,35 +104,39 @@ PrintValues longestValues() {
          u"999999,99"_s, u"999999,99"_s, u"99999999,99"_s});
 }
 
-std::vector<FilledCopy> fillTemplates(const PrintValues& values, const QString& folder,
-                                      const QString& stem) {
+Result<std::vector<FilledCopy>> fillTemplates(const PrintValues& values, const QString& folder,
+                                              const QString& stem) {
     std::vector<FilledCopy> copies;
     QTemporaryDir work;
-    RecordingOutput output;
+    KeepingOutput output;
     OoxmlEngine engine(output, work.path());
     const auto never = [] { return false; };
     const QList<MarkedPicture> pictures = qrPictures(values);
 
     const QList<WordCellWrite> writes = WordCellMap::writes(values);
-    const Status word =
-        printWordDocument(engine, templatePath(u"pd4n.pd4"_s), writes, false, never, pictures);
-    EXPECT_TRUE(word.ok()) << word.error().toStdString();
+    if (Status word =
+            printWordDocument(engine, templatePath(u"pd4n.pd4"_s), writes, false, never, pictures);
+        !word)
+        return Error{word.error()};
     FilledCopy wordCopy{u"word"_s, QDir(folder).filePath(stem + u"-word.pd4"_s), {}};
-    keep(output, wordCopy.path);
+    if (Status kept = keep(output, wordCopy.path); !kept)
+        return Error{kept.error()};
     for (const WordCellWrite& write : writes)
         wordCopy.words += wordsOf(write.text);
     copies.push_back(wordCopy);
 
     for (const SheetCellMap* map : {&SheetCellMap::front(), &SheetCellMap::back()}) {
         const QList<SheetCellWrite> sheetWrites = map->writes(values);
-        const Status sheet = printWorksheet(
-            engine, templatePath(u"pd4.pd4"_s), map->worksheet(), sheetWrites, false, never,
-            map == &SheetCellMap::front() ? pictures : QList<MarkedPicture>());
-        EXPECT_TRUE(sheet.ok()) << sheet.error().toStdString();
+        if (Status sheet = printWorksheet(
+                engine, templatePath(u"pd4.pd4"_s), map->worksheet(), sheetWrites, false, never,
+                map == &SheetCellMap::front() ? pictures : QList<MarkedPicture>());
+            !sheet)
+            return Error{sheet.error()};
         FilledCopy copy{map->worksheet(),
                         QDir(folder).filePath(stem + u'-' + map->worksheet() + u".pd4"_s),
                         {}};
-        keep(output, copy.path);
+        if (Status kept = keep(output, copy.path); !kept)
+            return Error{kept.error()};
         for (const SheetCellWrite& write : sheetWrites)
             copy.words += wordsOf(write.text);
         copies.push_back(copy);

@@ -1,9 +1,12 @@
 #pragma once
 
+#include "common/result.h"
 #include "printing/printvalues.h"
 
 #include <QString>
 #include <QStringList>
+
+#include <vector>
 
 // Filled copies of the program's templates, written by the built-in engine through the
 // print operations exactly as a print writes them, QR codes included.
@@ -22,8 +25,8 @@ struct FilledCopy {
 };
 
 // Fills the word template and the two worksheets with `values` into `folder`, each file
-// name starting with `stem`. Fails the calling test on any failure (gtest assertions).
-std::vector<FilledCopy> fillTemplates(const PrintValues& values, const QString& folder,
-                                      const QString& stem);
+// name starting with `stem`; the templates are taken from KVITOR_SOURCE_DIR/templates.
+Result<std::vector<FilledCopy>> fillTemplates(const PrintValues& values, const QString& folder,
+                                              const QString& stem);
 
 } // namespace kvitor::test

@@ -144,6 +144,14 @@ TEST(RenderedDocument, refusesByNameWhatItCannotDraw) {
         {kvitor::test::makeDocx(u"<w:p><w:r><w:ruby/></w:r></w:p>"_s), u"элемент «w:ruby»"_s},
         {makeSheet(u"<sheetData><row r=\"1\"><c r=\"A1\"><f>1+1</f></c></row></sheetData>"_s),
          u"формулы"_s},
+        {kvitor::test::makeDocx(u"<w:p><w:r><w:rPr><w:strike/></w:rPr><w:t>x</w:t></w:r></w:p>"_s),
+         u"зачёркнутый текст"_s},
+        {makeSheet(u"<sheetData><row r=\"1\"><c r=\"A1\" s=\"0\"><v>45000</v></c></row>"
+                   u"</sheetData>"_s,
+                   u"<fonts><font/></fonts><fills><fill/></fills><borders><border/></borders>"
+                   u"<cellXfs><xf numFmtId=\"14\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/>"
+                   u"</cellXfs>"_s),
+         u"числа в особом формате"_s},
         {makeSheet(u"<sheetData/><conditionalFormatting sqref=\"A1\"/>"_s),
          u"условное форматирование"_s},
         {makeSheet(u"<sheetData/><headerFooter><oddHeader>&amp;P</oddHeader></headerFooter>"_s),
@@ -378,15 +386,22 @@ TEST(SheetLayout, columnsMergesPicturesAndFitToPage) {
 }
 
 // Drawn from a thread of its own onto a picture at 150 dpi, the page shows its text where
-// it lies and nothing elsewhere.
+// it lies and nothing elsewhere: a paragraph, and a cell of an exact row, whose text is
+// drawn inside the row's edges.
 TEST(RenderedDocument, drawsAPageFromAnotherThread) {
     QTemporaryDir folder;
+    const QString run = u"<w:r><w:rPr><w:sz w:val=\"96\"/></w:rPr><w:t>ШШШ</w:t></w:r>"_s;
     const QString path = writeFile(
         folder, u"copy.pd4"_s,
-        kvitor::test::makeDocx(u"<w:p><w:r><w:rPr><w:sz w:val=\"96\"/></w:rPr><w:t>ШШШ</w:t>"
-                               u"</w:r></w:p><w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/>"
-                               u"<w:pgMar w:top=\"1440\" w:right=\"1440\" w:bottom=\"1440\" "
-                               u"w:left=\"1440\"/></w:sectPr>"_s));
+        kvitor::test::makeDocx(
+            u"<w:p>"_s + run +
+            u"</w:p><w:tbl><w:tblPr><w:tblCellMar><w:left w:w=\"0\" w:type=\"dxa\"/>"
+            u"</w:tblCellMar></w:tblPr><w:tblGrid><w:gridCol w:w=\"4000\"/></w:tblGrid><w:tr>"
+            u"<w:trPr><w:trHeight w:val=\"1440\" w:hRule=\"exact\"/></w:trPr><w:tc><w:p>"_s +
+            run +
+            u"</w:p></w:tc></w:tr></w:tbl><w:p/><w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/>"
+            u"<w:pgMar w:top=\"1440\" w:right=\"1440\" w:bottom=\"1440\" w:left=\"1440\"/>"
+            u"</w:sectPr>"_s));
     kvitor::Result<RenderedDocument> document = RenderedDocument::load(path);
     ASSERT_TRUE(document.ok()) << document.error().toStdString();
     ASSERT_EQ(document->pageCount(), 1);
@@ -409,10 +424,13 @@ TEST(RenderedDocument, drawsAPageFromAnotherThread) {
         }
         return dark;
     };
-    // Three 48-point letters from the margin's corner, on a line about 55 points high.
-    EXPECT_GT(darkIn(QRectF(72, 72, 100, 55)), 2000);
+    // Three 48-point letters from the margin's corner, on a line about 55 points high, and
+    // again in the 72-point row below it.
+    const double line = 55.2;
+    EXPECT_GT(darkIn(QRectF(72, 72, 100, line)), 2000);
+    EXPECT_GT(darkIn(QRectF(72, 72 + line, 100, 72)), 2000);
     EXPECT_EQ(darkIn(QRectF(0, 0, 595, 70)), 0);
-    EXPECT_EQ(darkIn(QRectF(0, 140, 595, 700)), 0);
+    EXPECT_EQ(darkIn(QRectF(0, 72 + line + 74, 595, 600)), 0);
 }
 
 } // namespace

@@ -17,6 +17,35 @@ QRectF exactPaintRect(const QPageLayout& layout) {
                   QPointF(paper.width() - margins.right(), paper.height() - margins.bottom()));
 }
 
+QImage drawableImage(const QImage& image) {
+    // A PDF takes a bitmap as it is only when its index 0 is black and 1 white; otherwise
+    // the picture is compressed as a photograph, slowly, and its sharp edges blur.
+    const QList<QRgb> blackWhite{qRgb(0, 0, 0), qRgb(255, 255, 255)};
+    if (image.format() == QImage::Format_Mono || image.format() == QImage::Format_MonoLSB) {
+        const QList<QRgb> table = image.colorTable();
+        if (table == blackWhite)
+            return image;
+        if (table == QList<QRgb>{blackWhite[1], blackWhite[0]}) {
+            QImage swapped = image.convertToFormat(QImage::Format_Mono);
+            swapped.invertPixels();
+            swapped.setColorTable(blackWhite);
+            return swapped;
+        }
+    }
+    const QImage rgb = image.convertToFormat(QImage::Format_ARGB32);
+    for (int y = 0; y < rgb.height(); ++y) {
+        const auto* line = reinterpret_cast<const QRgb*>(rgb.constScanLine(y));
+        for (int x = 0; x < rgb.width(); ++x) {
+            const QRgb pixel = line[x];
+            const QRgb colour = pixel & 0xffffff;
+            if (qAlpha(pixel) != 255 || (colour != 0 && colour != 0xffffff))
+                return image;
+        }
+    }
+    QImage mono = rgb.convertToFormat(QImage::Format_Mono, blackWhite, Qt::ThresholdDither);
+    return mono;
+}
+
 void drawPage(const Page& page, QPainter& painter) {
     painter.save();
     painter.setRenderHint(QPainter::Antialiasing, true);
@@ -35,19 +64,30 @@ void drawPage(const Page& page, QPainter& painter) {
     // set `magnified` times larger and drawn scaled down: 7.5 pt stays 7.5 pt, not 8.
     constexpr double magnified = 64.0;
     const double dpi = painter.device() != nullptr ? painter.device()->logicalDpiY() : 72.0;
+    const QTransform base = painter.worldTransform();
+    const FontSpec* current = nullptr;
     for (const TextItem& text : page.texts) {
-        painter.save();
-        if (!text.clip.isEmpty())
+        const bool clipped = !text.clip.isEmpty();
+        if (clipped) {
+            painter.save();
+            painter.setWorldTransform(base); // the clip is in the page's coordinates
             painter.setClipRect(text.clip, Qt::IntersectClip);
-        FontSpec large = text.font;
-        large.sizePt *= magnified;
-        painter.setFont(fontForDevice(large, dpi));
-        painter.setPen(text.font.color);
-        painter.translate(text.baseline);
-        painter.scale(1.0 / magnified, 1.0 / magnified);
+        }
+        if (clipped || current == nullptr || !(*current == text.font)) {
+            FontSpec large = text.font;
+            large.sizePt *= magnified;
+            painter.setFont(fontForDevice(large, dpi));
+            painter.setPen(text.font.color);
+            current = clipped ? nullptr : &text.font;
+        }
+        painter.setWorldTransform(QTransform(1.0 / magnified, 0, 0, 1.0 / magnified,
+                                             text.baseline.x(), text.baseline.y()) *
+                                  base);
         painter.drawText(QPointF(0, 0), text.text);
-        painter.restore();
+        if (clipped)
+            painter.restore();
     }
+    painter.setWorldTransform(base);
 
     for (const LineItem& line : page.lines) {
         QPen pen(line.color, line.widthPt, line.style, Qt::FlatCap);

@@ -73,6 +73,10 @@ struct Pages {
 // paper's points are rounded (A4 is 595.28 pt wide, not 595).
 QRectF exactPaintRect(const QPageLayout& layout);
 
+// The picture as it is best drawn: one of black and white pixels only (a QR code) as a
+// bitmap, which a PDF or a printer takes as it is; any other unchanged.
+QImage drawableImage(const QImage& image);
+
 // Draws the page's items in the order fills, pictures, text, lines: a border is never
 // covered by a cell's shading.
 void drawPage(const Page& page, QPainter& painter);

@@ -37,6 +37,7 @@ struct CellStyle {
     QString horizontal;
     QString vertical;
     bool wrap = false;
+    bool generalFormat = true; // numbers are shown as stored
 };
 
 struct CellValue {
@@ -110,6 +111,12 @@ SheetBorder sheetBorder(const pugi::xml_node& side) {
     if (color.isValid())
         border.color = color;
     return border;
+}
+
+// An xsd:boolean attribute: "1" or "true".
+bool isTrue(const pugi::xml_node& node, std::string_view name) {
+    const QString value = attributeText(node, name);
+    return value == u"1"_s || value == u"true"_s;
 }
 
 class SheetLayout {
@@ -298,9 +305,9 @@ void SheetLayout::readStyles(const std::string& part) {
         const pugi::xml_node alignment = childNamed(xf, "alignment");
         style.horizontal = attributeText(alignment, "horizontal");
         style.vertical = attributeText(alignment, "vertical");
-        style.wrap = isOn(attributeNamed(alignment, "wrapText") ? alignment : pugi::xml_node()) &&
-                     attributeText(alignment, "wrapText") != u"0"_s &&
-                     attributeText(alignment, "wrapText") != u"false"_s;
+        style.wrap = isTrue(alignment, "wrapText");
+        const int format = static_cast<int>(attributeNumber(xf, "numFmtId", 0));
+        style.generalFormat = format == 0 || format == 49; // General, or text
         if (attributeNumber(alignment, "textRotation", 0) != 0)
             refuse(u"повёрнутый текст"_s);
         if (style.horizontal == u"fill"_s)
@@ -353,9 +360,7 @@ void SheetLayout::checkSheet(const pugi::xml_node& worksheet) {
             }
         } else if (name == "rowBreaks" || name == "colBreaks")
             refuse(u"разрывы страниц"_s);
-        else if (name == "printOptions" &&
-                 isOn(attributeNamed(child, "gridLines") ? child : pugi::xml_node()) &&
-                 attributeText(child, "gridLines") == u"1"_s)
+        else if (name == "printOptions" && isTrue(child, "gridLines"))
             refuse(u"печать сетки листа"_s);
         else if (name == "oleObjects" || name == "controls")
             refuse(u"внедрённые объекты или элементы управления"_s);
@@ -404,6 +409,10 @@ void SheetLayout::readCells(const pugi::xml_node& sheetData) {
             }
             if (value.text.isEmpty())
                 continue;
+            const auto style = m_cellStyles.find(key);
+            if (value.number && style != m_cellStyles.end() && style->second < m_styles.size() &&
+                !m_styles[style->second].generalFormat)
+                refuse(u"числа в особом формате (дата, деньги, проценты …)"_s);
             m_values[key] = value;
             m_lastColumn = std::max(m_lastColumn, address->first);
             m_lastRow = std::max(m_lastRow, address->second);
@@ -459,7 +468,7 @@ void SheetLayout::readDrawing(const std::string& sheetPart, const std::string& i
             refuse(u"рисунок, которого нет в документе или который не читается"_s);
             continue;
         }
-        m_pictures.push_back({rect, picture});
+        m_pictures.push_back({rect, drawableImage(picture)});
     }
 }
 
@@ -613,9 +622,7 @@ Status SheetLayout::layOutSheet(const Sheet& sheet) {
     const double areaWidth = columnLeft(area.column1 + 1) - columnLeft(area.column0);
     const double areaHeight = rowTop(area.row1 + 1) - rowTop(area.row0);
     double scale = attributeNumber(setup, "scale", 100) / 100.0;
-    const bool fit = isOn(childNamed(childNamed(root, "sheetPr"), "pageSetUpPr")) &&
-                     attributeText(childNamed(childNamed(root, "sheetPr"), "pageSetUpPr"),
-                                   "fitToPage") == u"1"_s;
+    const bool fit = isTrue(childNamed(childNamed(root, "sheetPr"), "pageSetUpPr"), "fitToPage");
     if (fit) {
         const double across = attributeNumber(setup, "fitToWidth", 1);
         const double down = attributeNumber(setup, "fitToHeight", 1);
@@ -645,8 +652,8 @@ Status SheetLayout::layOutSheet(const Sheet& sheet) {
     const auto rowSpans =
         splits(area.row0, area.row1, paint.height(), [&](int r) { return rowTop(r); });
     const pugi::xml_node options = childNamed(root, "printOptions");
-    const bool centreAcross = attributeText(options, "horizontalCentered") == u"1"_s;
-    const bool centreDown = attributeText(options, "verticalCentered") == u"1"_s;
+    const bool centreAcross = isTrue(options, "horizontalCentered");
+    const bool centreDown = isTrue(options, "verticalCentered");
     for (const auto& [column0, column1] : columnSpans) {
         for (const auto& [row0, row1] : rowSpans) {
             const Range part{column0, row0, column1, row1};
@@ -682,6 +689,8 @@ void SheetLayout::drawCell(Page& page, int column, int row, const Range& area) {
     const bool origin = box.column0 == column && box.row0 == row;
     const QRectF cell(QPointF(columnLeft(column), rowTop(row)),
                       QPointF(columnLeft(column + 1), rowTop(row + 1)));
+    if (cell.isEmpty())
+        return; // a hidden row or column
     if (style.fill.isValid()) {
         if (style.fill.alpha() == 0)
             refuse(u"узорную заливку ячеек"_s);

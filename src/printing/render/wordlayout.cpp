@@ -272,6 +272,8 @@ void WordLayout::applyRun(RunProps& run, const pugi::xml_node& rPr) const {
             run.hidden = isOn(property);
         } else if (name == "caps") {
             run.caps = isOn(property);
+        } else if ((name == "strike" || name == "dstrike") && isOn(property)) {
+            refuse(u"зачёркнутый текст"_s);
         } else if (name == "vertAlign") {
             const QString value = attributeText(property, "val");
             if (value == u"superscript"_s || value == u"subscript"_s)
@@ -534,7 +536,7 @@ void WordLayout::inlinePicture(const pugi::xml_node& drawing, const RunProps& pr
         refuse(u"рисунок, которого нет в документе или который не читается"_s);
         return;
     }
-    pieces.push_back({Piece::Kind::Picture, {}, props.font, image, size});
+    pieces.push_back({Piece::Kind::Picture, {}, props.font, drawableImage(image), size});
 }
 
 Paragraph WordLayout::layOutParagraph(const pugi::xml_node& p, double width,
