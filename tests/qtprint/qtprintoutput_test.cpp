@@ -4,7 +4,9 @@
 #include "privatecups.h"
 
 #include <QApplication>
+#include <QMessageBox>
 #include <QPainter>
+#include <QPointer>
 #include <QPrintPreviewDialog>
 #include <QPrintPreviewWidget>
 #include <QProcess>
@@ -226,6 +228,28 @@ private Q_SLOTS:
         preview->close();
         QTRY_VERIFY(closed.isNull());
         QVERIFY(held.expired());
+    }
+
+    // A message box active as the preview opens does not own it: the preview belongs to the
+    // box's window and stays when the box is closed.
+    void thePreviewOutlivesAMessageBoxActiveAsItOpens() {
+        QWidget mainWindow;
+        mainWindow.show();
+        auto* box = new QMessageBox(QMessageBox::Information, u"Внимание!"_s, u"Текст"_s,
+                                    QMessageBox::Ok, &mainWindow);
+        box->show();
+        QApplication::setActiveWindow(box);
+        QTRY_COMPARE(QApplication::activeWindow(), box);
+        QtPrintOutput output = outputOf(twoPages());
+        QVERIFY(onWorker([&] { return output.show(u"copy.docx"_s); }).ok());
+        QTRY_COMPARE(previews().size(), 1);
+        QPointer<QPrintPreviewDialog> preview = previews().first();
+        QCOMPARE(preview->parentWidget(), &mainWindow);
+        delete box;
+        QTest::qWait(50);
+        QVERIFY(!preview.isNull());
+        preview->close();
+        QTRY_VERIFY(preview.isNull());
     }
 
     // A template of the older binary formats needs an office suite; the message names it.
