@@ -6,10 +6,10 @@
 // quit no private folder is left behind. A word document is also filled twice, edited in
 // place and as a tree: both give the same outcome at every step and the same main text,
 // and the one edited in place is well-formed XML whenever the tree's is.
-#include "printing/office/documentoutput.h"
-#include "printing/ooxml/ooxmlengine.h"
-#include "printing/ooxml/package.h"
-#include "printing/ooxml/worddocument.h"
+#include "office/documentoutput.h"
+#include "ooxml/ooxmlengine.h"
+#include "ooxml/package.h"
+#include "ooxml/worddocument.h"
 
 #include <QDir>
 #include <QFile>

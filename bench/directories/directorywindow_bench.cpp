@@ -1,7 +1,7 @@
 // Opening a directory window, widgets included, on the largest directory it can hold.
 
 #include "common/prompter.h"
-#include "directories/directorywindow.h"
+#include "directories_ui/directorywindow.h"
 #include "records/cp1251.h"
 #include "records/directoryrecords.h"
 

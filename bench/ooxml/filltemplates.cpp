@@ -1,7 +1,7 @@
 // Fills the two templates with the sample document through the built-in engine and
 // leaves the filled copies in a folder, to render and look at them:
 //     kvitor_fill_templates <folder with pd4n.pd4 and pd4.pd4> <output folder>
-#include "printing/ooxml/ooxmlengine.h"
+#include "ooxml/ooxmlengine.h"
 #include "sampleform.h"
 
 #include <QDir>

@@ -5,9 +5,9 @@
 //     kvitor_ooxml_bench [--peer-iterations=N] [benchmark options]
 // With --benchmark_repetitions=N the ratios use the medians.
 // Templates are taken beside the executable, or from KVITOR_SOURCE_DIR/templates.
-#include "printing/ooxml/ooxmlengine.h"
-#include "printing/ooxml/package.h"
-#include "printing/qr/qrsymbol.h"
+#include "ooxml/ooxmlengine.h"
+#include "ooxml/package.h"
+#include "qr/qrsymbol.h"
 #include "printing/qrplacement.h"
 #include "sampleform.h"
 

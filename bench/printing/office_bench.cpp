@@ -9,9 +9,9 @@
 // warm office is started as a tax form window opens and pressed 3 s later (default 5). The
 // word template beside the program is printed.
 
-#include "printing/libreoffice/boundedprocess.h"
-#include "printing/libreoffice/libreofficeoutput.h"
-#include "printing/libreoffice/warmoffice.h"
+#include "libreoffice/boundedprocess.h"
+#include "libreoffice/libreofficeoutput.h"
+#include "libreoffice/warmoffice.h"
 #include "privatecups.h"
 
 #include <QCoreApplication>

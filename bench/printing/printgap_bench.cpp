@@ -8,14 +8,14 @@
 //
 //   printgap_bench [presses]     (default 6; the templates beside the program are used)
 
-#include "printing/libreoffice/libreofficeoutput.h"
-#include "printing/ooxml/ooxmlengine.h"
+#include "libreoffice/libreofficeoutput.h"
+#include "ooxml/ooxmlengine.h"
 #include "printing/printoperations.h"
-#include "printing/qtprint/qtprintoutput.h"
-#include "printing/qtprint/renderedpages.h"
+#include "qtprint/qtprintoutput.h"
+#include "qtprint/renderedpages.h"
 #include "privatecups.h"
-#include "taxform/printrunner.h"
-#include "taxform/relayprompter.h"
+#include "printing/printrunner.h"
+#include "printing/relayprompter.h"
 #include "taxform/taxform.h"
 
 #include <QDir>

@@ -1,4 +1,4 @@
-#include "printing/fake/recordingoffice.h"
+#include "printing_fake/recordingoffice.h"
 #include "printing/printoperations.h"
 #include "printing/sheetcellmap.h"
 #include "printing/wordcellmap.h"
@@ -53,9 +53,9 @@ BENCHMARK(sheetCellMaps);
 PrintRequest wordFormRequest() {
     PrintRequest request;
     request.button = PrintButton::WordForm;
-    request.recipient = {0, u"1) Name"_s};
-    request.bank = {0, u"1) Bank"_s};
-    request.paymentType = {0, u"1) Kind"_s};
+    request.recipient = {0, u"1) Name"_s, u"1"_s};
+    request.bank = {0, u"1) Bank"_s, u"1"_s};
+    request.paymentType = {0, u"1) Kind"_s, u"1"_s};
     request.texts = document().texts;
     return request;
 }

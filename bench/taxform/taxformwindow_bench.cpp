@@ -1,5 +1,5 @@
 #include "largedata.h"
-#include "taxform/taxformwindow.h"
+#include "taxform_ui/taxformwindow.h"
 
 #include <QApplication>
 #include <QItemSelectionModel>

@@ -90,24 +90,32 @@ std::optional<Digits> readWhole(QStringView number, qsizetype& pos, const QStrin
     return whole;
 }
 
-// The fraction after a decimal separator at pos, in ten-thousandths: up to four digits
-// count, further ones must be zeros. None at all without the separator.
-Result<Digits> readFraction(QStringView number, qsizetype& pos, const QString& decimal) {
+// The fraction after a decimal separator at pos, in ten-thousandths: the first four
+// digits, rounded half to even by the digits after them, so that the value can be
+// 10000 (a carry into the whole part). None at all without the separator.
+Digits readFraction(QStringView number, qsizetype& pos, const QString& decimal) {
     Digits fraction;
+    int fifth = 0;       // the first digit beyond the four kept
+    bool beyond = false; // a digit other than 0 after the fifth
     if (pos < number.size() && startsAt(number, pos, decimal)) {
         pos += decimal.size();
         while (pos < number.size() && isDigit(number[pos])) {
             const int d = number[pos].unicode() - u'0';
             if (fraction.count < 4)
                 fraction.value = fraction.value * 10 + std::uint64_t(d);
+            else if (fraction.count == 4)
+                fifth = d;
             else if (d != 0)
-                return Error{u"после десятичного разделителя больше четырёх значащих цифр"_s};
+                beyond = true;
             ++fraction.count;
             ++pos;
         }
     }
     for (int i = fraction.count; i < 4; ++i)
         fraction.value *= 10;
+    const bool half = fifth == 5 && !beyond;
+    if (fifth > 5 || (fifth == 5 && beyond) || (half && fraction.value % 2 == 1))
+        ++fraction.value;
     return fraction;
 }
 
@@ -136,16 +144,15 @@ Result<std::int64_t> parse(QStringView text, const QLocale& locale) {
     const std::optional<Digits> whole = readWhole(number, pos, group, blankGroups);
     if (!whole)
         return notANumber();
-    const Result<Digits> fraction = readFraction(number, pos, decimal);
-    if (!fraction)
-        return Error{fraction.error()};
-    if (pos != number.size() || whole->count + fraction->count == 0)
+    const Digits fraction = readFraction(number, pos, decimal);
+    if (pos != number.size() || whole->count + fraction.count == 0)
         return notANumber();
 
+    // The rounded value must fit: "922337203685477,58075" rounds beyond the range.
     const std::uint64_t limit = negative ? maxNegative : maxPositive;
-    if (whole->tooLarge || whole->value > (limit - fraction->value) / scale)
+    if (whole->tooLarge || whole->value > (limit - fraction.value) / scale)
         return Error{u"сумма выходит за допустимые пределы"_s};
-    const std::uint64_t magnitude = whole->value * scale + fraction->value;
+    const std::uint64_t magnitude = whole->value * scale + fraction.value;
     if (!negative)
         return std::int64_t(magnitude);
     // Two's complement: the negation of the magnitude, 2^63 included.

@@ -20,10 +20,11 @@ inline constexpr std::int64_t minTenThousandths = INT64_MIN;
 // Reads an amount written by the locale's rules: an optional sign ('-' or '+', or the
 // locale's own signs), digits, optionally grouped by threes with the locale's group
 // separator (an ordinary blank stands for a non-breaking one), then optionally the
-// locale's decimal separator and up to four digits; more digits are accepted only
-// when they are zeros. Blanks around the number are ignored. Fails, with a short
-// Russian reason to complete a sentence, for an empty text, anything else and a value
-// beyond the currency's range.
+// locale's decimal separator and any number of digits, rounded to four decimals half
+// to even ("1,23456" is 1,2346, "0,00005" is 0, "0,00015" is 0,0002). Blanks around
+// the number are ignored. Fails, with a short Russian reason to complete a sentence,
+// for an empty text, anything else and a value that, rounded, lies beyond the
+// currency's range.
 Result<std::int64_t> parse(QStringView text, const QLocale& locale);
 
 // The sum, or nothing when it leaves the currency's range.

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/basicresult.h"
+
 #include <QString>
 #include <QtGlobal>
 
@@ -14,62 +16,9 @@ struct Error {
 };
 
 // Either a value or an Error. Every fallible operation of the program returns one;
-// nothing throws across Qt code.
+// nothing throws across Qt code. error() gives the failure's message; empty on success.
 template <typename T>
-class [[nodiscard]] Result {
-public:
-    Result(T value)
-        : m_value(std::move(value)) {}
-    Result(Error error)
-        : m_error(std::move(error.message)) {}
-
-    bool ok() const { return m_value.has_value(); }
-    explicit operator bool() const { return ok(); }
-
-    // The value of a success. Asking a failure for its value is a fault of the caller and
-    // ends the program in every build, rather than reading a value that is not there.
-    const T& value() const& { return checked(); }
-    T& value() & { return checked(); }
-    T&& value() && { return std::move(checked()); }
-    const T& operator*() const& { return checked(); }
-    const T* operator->() const { return &checked(); }
-
-    // The message of a failure; empty when the operation succeeded.
-    const QString& error() const { return m_error; }
-
-private:
-    const T& checked() const {
-        if (!m_value.has_value()) [[unlikely]]
-            qFatal("Result::value() on a failed operation");
-        return *m_value;
-    }
-    T& checked() {
-        if (!m_value.has_value()) [[unlikely]]
-            qFatal("Result::value() on a failed operation");
-        return *m_value;
-    }
-
-    std::optional<T> m_value;
-    QString m_error;
-};
-
-// The outcome of an operation that gives nothing back but can fail.
-template <>
-class [[nodiscard]] Result<void> {
-public:
-    Result() = default;
-    Result(Error error)
-        : m_failed(true)
-        , m_error(std::move(error.message)) {}
-
-    bool ok() const { return !m_failed; }
-    explicit operator bool() const { return ok(); }
-    const QString& error() const { return m_error; }
-
-private:
-    bool m_failed = false;
-    QString m_error;
-};
+using Result = BasicResult<T, QString, Error>;
 
 using Status = Result<void>;
 

@@ -130,6 +130,7 @@ void DirectoryEditor::add() {
 void DirectoryEditor::save() {
     if (!listMirrorsFile())
         return;
+    QString written = m_chosenLine;
     if (m_lineChosen) {
         if (!choiceStillValid()) {
             endChoice();
@@ -139,12 +140,15 @@ void DirectoryEditor::save() {
         }
         if (!boxesStorable())
             return;
-        m_model.setLine(m_chosenIndex, lineFromBoxes(m_chosenKey));
+        written = lineFromBoxes(m_chosenKey);
+        m_model.setLine(m_chosenIndex, written);
     }
     if (!saveList())
         return; // the list shows the file again and the choice stands, so the user can retry
-    // Saved: no line is chosen, so a later "Удалить" or "Сохранить" needs a new choice.
-    endChoice();
+    // Saved: a later "Сохранить" rewrites no line until one is chosen again, while the saved
+    // line is still the one the user chose, so "Удалить" deletes it.
+    m_lineChosen = false;
+    m_chosenLine = written;
 }
 
 void DirectoryEditor::remove() {

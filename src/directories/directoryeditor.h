@@ -37,13 +37,15 @@ public:
     const QStringList& boxTexts() const { return m_boxTexts; }
     void setBoxText(int box, const QString& text);
 
+    // A line is chosen and not yet saved: "Сохранить" rewrites it from the boxes.
     bool lineChosen() const { return m_lineChosen; }
-    // The list position of the last chosen line; -1 when no line is chosen since the
-    // window opened or since the chosen line was deleted.
+    // The list position of the last chosen line, kept when it is saved; -1 when no line
+    // is chosen since the window opened or since the chosen line was deleted.
     int chosenIndex() const { return m_chosenIndex; }
     int chosenKey() const { return m_chosenKey; }
-    // Whether the line at chosenIndex is still the one the user chose: the window
-    // highlights it only then, and "Сохранить" and "Удалить" act on it only then.
+    // Whether the line at chosenIndex is still the one the user chose (as last saved):
+    // the window highlights it only then, "Удалить" deletes it only then, and
+    // "Сохранить" rewrites it only then and while lineChosen().
     bool choiceStillValid() const;
     // Ends the choice (the user took the highlight off the line); the boxes keep their texts.
     void endChoice();
@@ -56,10 +58,13 @@ public:
     // "Добавить": appends a record under the next key when the length rule holds and
     // every box can be stored, then reloads the list.
     void add();
-    // "Сохранить": rewrites the chosen line from the boxes under its key, then the file,
-    // and ends the choice. A refused or failed save keeps the choice, so a retry acts on it.
+    // "Сохранить": rewrites the chosen line from the boxes under its key, then the file.
+    // Afterwards lineChosen() is false, so a second "Сохранить" changes no line, but the
+    // saved line stays chosen for "Удалить". A refused or failed save keeps the choice as
+    // it was, so a retry acts on it.
     void save();
-    // "Удалить": after the user agrees, removes the chosen line and rewrites the file.
+    // "Удалить": after the user agrees, removes the chosen line (saved or not) and
+    // rewrites the file; then no line is chosen. Without a chosen line it only says so.
     void remove();
 
     // Reloads the list from the file. False, after a message, when the file cannot be read;

@@ -2,7 +2,7 @@
 
 #include "common/result.h"
 #include "printing/logging.h"
-#include "printing/office/office.h"
+#include "office/office.h"
 
 #include <QString>
 #include <QStringList>

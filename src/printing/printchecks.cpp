@@ -39,16 +39,16 @@ QString rowProblem(const RequisiteTables& tables, const Chosen& chosen) {
             .arg(fields)
             .arg(chosen.table.columnCount());
     // Lines deleted or inserted since the window filled its list move the records: the
-    // row at the chosen position may now hold another record than the one shown.
-    const QString now = listItem(chosen.table, position);
-    if (now != chosen.item.shown)
+    // row at the chosen position may now hold another record than the one shown, which
+    // its key tells. The same record renamed or with new codes prints as it now stands.
+    if (chosen.table.cell(position, 0) != chosen.item.key)
         return u"%1 «%2» (строка %3 списка) больше не совпадает с записью в файле «%4»: там "
                u"теперь «%5». Справочник «%6» изменился после открытия окна; закройте окно и "
                u"откройте его снова, чтобы увидеть текущий список."_s.arg(chosen.what)
                    .arg(chosen.item.shown)
                    .arg(position + 1)
                    .arg(chosen.fileName)
-                   .arg(now)
+                   .arg(listItem(chosen.table, position))
                    .arg(chosen.directory);
     return {};
 }

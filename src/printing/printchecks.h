@@ -19,9 +19,9 @@ inline constexpr QStringView sheetTemplateName = u"pd4.pd4";
 // office application is started, one Russian sentence per fault in the order
 // recipient, bank, kind of payment: a directory file that could not be read, a list
 // with nothing chosen, a position past the last record, a chosen line with too few
-// fields, a chosen row that no longer is the item the list shows (its key and name: the
-// file changed since the window filled its lists). Empty when every chosen row holds
-// all its fields and is the item shown.
+// fields, a chosen row that holds another record than the item the list shows (another
+// key: lines were deleted or inserted since the window filled its lists). Empty when
+// every chosen row holds all its fields and the record shown, though perhaps renamed.
 QStringList requisiteProblems(const RequisiteTables& tables, const PrintRequest& request);
 
 // The fault of a template missing from the program directory; empty when it is there.

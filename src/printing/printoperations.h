@@ -2,7 +2,7 @@
 
 #include "common/programdir.h"
 #include "common/prompter.h"
-#include "printing/office/office.h"
+#include "office/office.h"
 #include "taxform/paymentform.h"
 
 #include <QLocale>
@@ -15,8 +15,8 @@ namespace kvitor {
 // and take the rows at the request's positions; the back side takes only the texts.
 // Before any application is started, every fault that can be seen then (nothing chosen
 // in a list, a position past the last record, a directory file missing or unreadable, a
-// chosen line with too few fields, a chosen row that is no longer the item its list
-// shows, a missing template) is told in one error message and nothing is started.
+// chosen line with too few fields, a chosen row that holds another record than the item
+// its list shows, a missing template) is told in one error message and nothing is started.
 // A step that fails once the application runs closes the template without saving,
 // quits and releases the application, even with the preview on, and one error message
 // says what failed with the engine's reason. No program file is ever written.

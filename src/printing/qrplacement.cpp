@@ -1,6 +1,6 @@
 #include "printing/qrplacement.h"
 
-#include "printing/qr/qrsymbol.h"
+#include "qr/qrsymbol.h"
 #include "records/directoryrecords.h"
 
 namespace kvitor {

@@ -1,8 +1,8 @@
 #pragma once
 
-#include "printing/office/office.h"
+#include "office/office.h"
 #include "printing/printvalues.h"
-#include "printing/qr/paymentpayload.h"
+#include "qr/paymentpayload.h"
 
 #include <QLocale>
 #include <QString>

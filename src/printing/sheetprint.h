@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/result.h"
-#include "printing/office/office.h"
+#include "office/office.h"
 #include "printing/sheetcellmap.h"
 
 #include <QList>

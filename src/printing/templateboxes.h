@@ -1,6 +1,6 @@
 #pragma once
 
-#include "printing/office/office.h"
+#include "office/office.h"
 #include "printing/printvalues.h"
 
 #include <QList>

@@ -27,11 +27,13 @@ enum class PrintButton {
     BackSide   // Form4 Command2 "Печать оборотной"
 };
 
-// The item chosen in a drop-down list: its position (-1: none) and the text the list
-// shows there ("3) Альфа-Банк"; empty where nothing is chosen).
+// The item chosen in a drop-down list: its position (-1: none), the text the list shows
+// there ("3) Альфа-Банк") and the key of its directory line ("3", field 0 as stored);
+// both texts empty where nothing is chosen.
 struct ChosenItem {
     int position = -1;
     QString shown;
+    QString key;
     friend bool operator==(const ChosenItem&, const ChosenItem&) = default;
 };
 

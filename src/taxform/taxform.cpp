@@ -1,10 +1,10 @@
 #include "taxform/taxform.h"
 
+#include "common/amount.h"
 #include "records/directoryrecords.h"
 #include "records/paymentrecord.h"
 #include "records/recordfile.h"
 #include "records/recordline.h"
-#include "common/amount.h"
 
 #include <optional>
 
@@ -38,6 +38,12 @@ std::optional<int> readPosition(const QStringList& fields, int field) {
     if (value < -32768 || value > 32767)
         return std::nullopt;
     return value;
+}
+
+// The key of a directory line: its field 0, the whole line when it has no separator.
+QString keyOf(const QString& line) {
+    const qsizetype first = line.indexOf(fieldSeparator);
+    return first < 0 ? line : line.first(first);
 }
 
 // The drop-down item of a directory line: field 0, ") " and field 1. A field the line
@@ -134,12 +140,14 @@ void TaxForm::fillList(DropDown list, QStringView fileName, const QString& missi
     if (!m_dir.fileExists(fileName)) {
         m_prompter.error(missingFileCaption, missingMessage);
         target.items.setStringList({});
+        target.keys.clear();
         return;
     }
     const Result<FileLines> read = readAll(m_dir.filePath(fileName));
     if (!read || !read->exists) {
         m_prompter.error(missingFileCaption, read ? missingMessage : read.error());
         target.items.setStringList({});
+        target.keys.clear();
         return;
     }
     if (!read->form.writable())
@@ -147,8 +155,12 @@ void TaxForm::fillList(DropDown list, QStringView fileName, const QString& missi
                      u" Пока файл не исправлен, документ по этому справочнику не печатается."_s);
     QStringList items;
     items.reserve(read->lines.size());
-    for (const QString& line : read->lines)
+    target.keys.clear();
+    target.keys.reserve(read->lines.size());
+    for (const QString& line : read->lines) {
         items.append(itemOf(line));
+        target.keys.append(keyOf(line));
+    }
     target.items.setStringList(items);
     target.position = items.isEmpty() ? -1 : 0;
 }
@@ -333,10 +345,9 @@ void TaxForm::sum() {
     if (!faults.isEmpty()) {
         m_prompter.error(errorCaption,
                          u"Сумма не подсчитана, поле «Итого к уплате» не изменено.\n%1.\n"
-                         u"Введите сумму цифрами, дробную часть — через «%2», "
-                         u"не больше четырёх знаков (например, %3)."_s.arg(
-                             faults.join(u";\n"_s), m_locale.decimalPoint(),
-                             u"2"_s + m_locale.decimalPoint() + u'5'));
+                         u"Введите сумму цифрами, дробную часть — через «%2» "
+                         u"(например, %3)."_s.arg(faults.join(u";\n"_s), m_locale.decimalPoint(),
+                                                  u"2"_s + m_locale.decimalPoint() + u'5'));
         return;
     }
     std::optional<std::int64_t> total = amount::add(values[2], values[1]);
@@ -370,7 +381,8 @@ PrintRequest TaxForm::printRequest(PrintButton button) const {
         const List& source = m_lists[index(list)];
         return ChosenItem{
             source.position,
-            source.items.data(source.items.index(source.position), Qt::DisplayRole).toString()};
+            source.items.data(source.items.index(source.position), Qt::DisplayRole).toString(),
+            source.keys.value(source.position)};
     };
     request.recipient = chosen(DropDown::Recipients);
     request.bank = chosen(DropDown::Banks);

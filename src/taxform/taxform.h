@@ -81,9 +81,9 @@ public:
     // A print button: hands the request of printRequest() to the print handler.
     void print(PrintButton button);
 
-    // What a press of the button prints: the chosen items as the lists show them, the
-    // texts with their line breaks made CR LF, the preview switch now and a way to read
-    // it again later.
+    // What a press of the button prints: the chosen items as the lists show them, with
+    // their keys, the texts with their line breaks made CR LF, the preview switch now and
+    // a way to read it again later.
     PrintRequest printRequest(PrintButton button) const;
 
     // What the user typed or chose. A position outside -1 .. count - 1 is ignored.
@@ -122,6 +122,7 @@ public:
 private:
     struct List {
         QStringListModel items;
+        QStringList keys; // field 0 of each item's directory line
         int position = -1;
         int positionsSet = 0;
     };

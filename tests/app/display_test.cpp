@@ -1,4 +1,5 @@
 #include "app/display.h"
+#include "testfolders.h"
 
 #include <QProcess>
 
@@ -47,8 +48,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 // The real program, started where there is no display, says so in one line of its own.
 TEST(Display, programWithoutDisplay_printsOneLineAndExitsWithOne) {
-    // The tests run in the program directory unless told where it is.
-    const QString programDir = qEnvironmentVariable("KVITOR_PROGRAM_DIR", u"."_s);
+    const QString programDir = test::programDir();
     QProcessEnvironment env;
     env.insert(u"PATH"_s, u"/usr/bin:/bin"_s);
     QProcess process;

@@ -3,7 +3,7 @@
 // step into the given folder. Run under a display:
 //   xvfb-run -s "-screen 0 1100x800x24" build/testing/bin/guide_screens docs/guide
 #include "../taxform/recordingprinter.h"
-#include "app/mainwindow.h"
+#include "app_ui/mainwindow.h"
 #include "tempprogramdir.h"
 #include "ui/appearance.h"
 #include "ui/qtprompter.h"

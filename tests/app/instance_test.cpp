@@ -4,6 +4,7 @@
 // one's window forward.
 
 #include "app/instancelock.h"
+#include "testfolders.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>
@@ -49,7 +50,7 @@ class ProgramCopies : public testing::Test {
 protected:
     void SetUp() override {
         ASSERT_TRUE(m_folder.isValid());
-        const QString built = qEnvironmentVariable("KVITOR_PROGRAM_DIR", u"."_s) + u"/kvitor"_s;
+        const QString built = test::programDir() + u"/kvitor"_s;
         ASSERT_TRUE(QFile::copy(built, program())) << qPrintable(built);
         const QByteArray bank =
             "1;\xD1\xE1\xE5\xF0\xE1\xE0\xED\xEA;044525225;30101810400000000225\r\n";

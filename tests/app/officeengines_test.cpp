@@ -1,5 +1,5 @@
-#include "app/officeengines.h"
-#include "printing/libreoffice/privatefolder.h"
+#include "office_engines/officeengines.h"
+#include "libreoffice/privatefolder.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,6 +1,6 @@
 // COM initialisation for a thread, as the program's start-up makes it.
-#include "printing/com/comapplication.h"
-#include "printing/com/dispatch.h"
+#include "com/comapplication.h"
+#include "com/dispatch.h"
 #include "testing.h"
 
 namespace {

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "printing/com/dispatch.h"
+#include "com/dispatch.h"
 
 #include <functional>
 #include <optional>

@@ -1,6 +1,6 @@
 #include "testing.h"
 
-#include "printing/com/comapplication.h"
+#include "com/comapplication.h"
 
 #include <cstdio>
 #include <windows.h>

@@ -315,26 +315,58 @@ TEST_P(EditorTest, afterDeletion_neitherDeleteNorSaveTouchesTheLineThatMovedUp) 
     EXPECT_EQ(file(), afterDelete);
 }
 
-TEST_P(EditorTest, deleteAfterSave_asksForAChoice_thenRemovesTheLineChosenAgain) {
+// The saved line is still the one the user chose: "Удалить" asks and deletes it, whether
+// it was saved once or twice; afterwards nothing is chosen.
+TEST_P(EditorTest, deleteAfterSave_asksAndDeletesTheSavedLine) {
     const WindowCase& c = GetParam();
-    writeFile({line(1, c.validFields), line(2, c.validFields)});
+    writeFile({line(1, c.validFields), line(2, c.validFields), line(3, c.validFields)});
     DirectoryEditor& editor = open();
-    editor.clickLine(0);
+    editor.clickLine(1);
     setBoxes(editor, c.other);
     editor.save();
-    const QByteArray saved = crlfLines({line(1, c.otherFields), line(2, c.validFields)});
+    const QByteArray saved =
+        crlfLines({line(1, c.validFields), line(2, c.otherFields), line(3, c.validFields)});
     ASSERT_EQ(file(), saved);
-    EXPECT_EQ(editor.chosenIndex(), -1); // the window then highlights no line
+    EXPECT_FALSE(editor.lineChosen());
+    EXPECT_EQ(editor.chosenIndex(), 1);
+    EXPECT_TRUE(editor.choiceStillValid()); // the window keeps it highlighted
 
+    // A second save changes no line, even with other texts in the boxes.
+    setBoxes(editor, c.valid);
+    editor.save();
+    ASSERT_EQ(file(), saved);
+
+    m_prompter.answerNext(false);
+    editor.remove();
+    EXPECT_EQ(m_prompter.shown(), QList<Shown>{deleteQuestion});
+    EXPECT_EQ(file(), saved);
+
+    m_prompter.clear();
+    m_prompter.answerNext(true);
+    editor.remove();
+    EXPECT_EQ(m_prompter.shown(), QList<Shown>{deleteQuestion});
+    const QByteArray deleted = crlfLines({line(1, c.validFields), line(3, c.validFields)});
+    EXPECT_EQ(file(), deleted);
+    EXPECT_EQ(editor.chosenIndex(), -1);
+
+    // The line that moved up was not chosen: neither button touches it.
     m_prompter.clear();
     editor.remove();
     EXPECT_EQ(m_prompter.shown(), QList<Shown>{chooseFirst});
-    EXPECT_EQ(file(), saved);
+    editor.save();
+    EXPECT_EQ(file(), deleted);
+}
 
-    editor.clickLine(0);
-    m_prompter.answerNext(true);
+// A save with nothing chosen since the window opened chooses nothing for "Удалить".
+TEST_P(EditorTest, saveWithoutChoice_leavesNothingToDelete) {
+    const WindowCase& c = GetParam();
+    const QByteArray before = crlfLines({line(1, c.validFields), line(2, c.otherFields)});
+    m_dir.write(c.fileName, before);
+    DirectoryEditor& editor = open();
+    editor.save();
     editor.remove();
-    EXPECT_EQ(file(), crlfLines({line(2, c.validFields)}));
+    EXPECT_EQ(m_prompter.shown(), QList<Shown>{chooseFirst});
+    EXPECT_EQ(file(), before);
 }
 
 TEST_P(EditorTest, lineChangedInTheFileSinceItWasChosen_isNotOverwritten) {

@@ -2,7 +2,7 @@
 // saves a picture of the screen: directory_preview Form1|Form2|Form3 picture.png
 // Run it under a display (xvfb-run) to look at the layout.
 
-#include "directories/directorywindow.h"
+#include "directories_ui/directorywindow.h"
 #include "tempprogramdir.h"
 #include "ui/qtprompter.h"
 

@@ -1,5 +1,5 @@
 #include "directories/directorydescription.h"
-#include "directories/directorywindow.h"
+#include "directories_ui/directorywindow.h"
 #include "filesizelimit.h"
 #include "records/cp1251.h"
 #include "scriptedprompter.h"
@@ -552,18 +552,21 @@ void DirectoryWindowTest::failedDeleteAndSave_keepTheChoice_andTheRetryActsOnIt(
     press(DirectoryButton::Save);
     lines[1].replace(u" 2;"_s, u" 2 исправлено;"_s);
     QCOMPARE(m_dir->read(description.fileName), crlf(lines));
-    QCOMPARE(highlighted(), QList<int>{}); // saved: nothing is chosen
-
-    clickRow(1);
+    // Saved, the line stays highlighted: "Удалить" asks and deletes it.
+    QCOMPARE(highlighted(), QList<int>{1});
+    m_prompter.clear();
     m_prompter.answerNext(true);
     press(DirectoryButton::Delete);
+    QCOMPARE(m_prompter.shown(),
+             (QList<Shown>{{Icon::Question, u"Удалить?"_s, u"Вы хотите УДАЛИТЬ?"_s}}));
     lines.removeAt(1);
     QCOMPARE(m_dir->read(description.fileName), crlf(lines));
+    QCOMPARE(highlighted(), QList<int>{});
 }
 
 // The empty first line that a directory keeps once all its records were deleted cannot be
-// chosen, but the arrow keys go on from it; Добавить keeps the choice and its highlight;
-// Сохранить and Ctrl and a click end the choice, and then nothing is highlighted.
+// chosen, but the arrow keys go on from it; Добавить and Сохранить keep the choice and its
+// highlight; Ctrl and a click end the choice, and then nothing is highlighted.
 void DirectoryWindowTest::keysChooseLikeClicks_andTheHighlightIsTheChoice() {
     QFETCH(DirectoryId, id);
     const QString fileName = directoryDescription(id).fileName;
@@ -602,13 +605,20 @@ void DirectoryWindowTest::keysChooseLikeClicks_andTheHighlightIsTheChoice() {
     QCOMPARE(m_dir->read(fileName), crlf(lines));
     QCOMPARE(highlighted(), QList<int>{1});
 
+    // Saved, the line stays chosen for "Удалить", which asks; a second save rewrites nothing.
     press(DirectoryButton::Save);
     QCOMPARE(m_dir->read(fileName), crlf(lines));
-    QCOMPARE(highlighted(), QList<int>{});
+    QCOMPARE(highlighted(), QList<int>{1});
     m_prompter.clear();
+    m_prompter.answerNext(false);
     press(DirectoryButton::Delete);
     QCOMPARE(m_prompter.shown().size(), 1);
-    QCOMPARE(m_prompter.unansweredQuestions(), 0);
+    QCOMPARE(m_prompter.shown()[0].icon, Icon::Question);
+    QCOMPARE(highlighted(), QList<int>{1});
+    auto* nameBox = control<QWidget>(directoryDescription(id).boxes[0].name);
+    type(nameBox, u"x"_s);
+    press(DirectoryButton::Save);
+    QCOMPARE(m_dir->read(fileName), crlf(lines));
 
     clickRow(2);
     QCOMPARE(highlighted(), QList<int>{2});

@@ -1,10 +1,10 @@
-#include "app/officeengines.h"
+#include "office_engines/officeengines.h"
 #include "printing/printoperations.h"
 #include "privatecups.h"
 #include "scriptedprompter.h"
-#include "taxform/printrunner.h"
-#include "taxform/relayprompter.h"
-#include "taxform/taxformwindow.h"
+#include "printing/printrunner.h"
+#include "printing/relayprompter.h"
+#include "taxform_ui/taxformwindow.h"
 #include "tempprogramdir.h"
 
 #include <QApplication>

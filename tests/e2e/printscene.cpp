@@ -1,4 +1,5 @@
 #include "printscene.h"
+#include "testfolders.h"
 
 #include <QFile>
 
@@ -30,7 +31,7 @@ void PrintScene::SetUp() {
     m_dir.writeLines(u"polplat.pd4"_s, sceneRecipients);
     m_dir.writeLines(u"vidplat.pd4"_s, scenePaymentTypes);
     m_dir.writeLines(u"platezhi.pd4"_s, {m_document});
-    const QString templates = qEnvironmentVariable("KVITOR_SOURCE_DIR") + u"/templates/"_s;
+    const QString templates = test::sourceDir() + u"/templates/"_s;
     for (const QString& name : {u"pd4n.pd4"_s, u"pd4.pd4"_s}) {
         m_templates[name] = readFile(templates + name);
         ASSERT_FALSE(m_templates[name].isEmpty()) << qPrintable(name);

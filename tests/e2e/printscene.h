@@ -1,7 +1,7 @@
 #pragma once
 
-#include "printing/libreoffice/libreofficeoutput.h"
-#include "printing/ooxml/ooxmlengine.h"
+#include "libreoffice/libreofficeoutput.h"
+#include "ooxml/ooxmlengine.h"
 #include "printing/printoperations.h"
 #include "privatecups.h"
 #include "scriptedprompter.h"

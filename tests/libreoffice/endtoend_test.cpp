@@ -1,7 +1,7 @@
 #include "common/cancellation.h"
-#include "printing/libreoffice/boundedprocess.h"
-#include "printing/libreoffice/libreofficeoutput.h"
-#include "printing/libreoffice/warmoffice.h"
+#include "libreoffice/boundedprocess.h"
+#include "libreoffice/libreofficeoutput.h"
+#include "libreoffice/warmoffice.h"
 #include "privatecups.h"
 
 #include <QDeadlineTimer>

@@ -1,6 +1,6 @@
 #include "common/cancellation.h"
-#include "printing/libreoffice/boundedprocess.h"
-#include "printing/libreoffice/libreofficeoutput.h"
+#include "libreoffice/boundedprocess.h"
+#include "libreoffice/libreofficeoutput.h"
 #include "qtprinters.h"
 
 #include <QDeadlineTimer>

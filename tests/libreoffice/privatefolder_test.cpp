@@ -1,4 +1,4 @@
-#include "printing/libreoffice/privatefolder.h"
+#include "libreoffice/privatefolder.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #include "ooxmlfixtures.h"
-#include "printing/office/office.h"
-#include "printing/ooxml/ooxmlengine.h"
-#include "printing/ooxml/package.h"
+#include "office/office.h"
+#include "ooxml/ooxmlengine.h"
+#include "ooxml/package.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "common/result.h"
-#include "printing/office/documentoutput.h"
+#include "office/documentoutput.h"
 
 #include <QByteArray>
 #include <QString>

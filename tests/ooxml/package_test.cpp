@@ -1,4 +1,4 @@
-#include "printing/ooxml/package.h"
+#include "ooxml/package.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,8 +1,8 @@
 #include "ooxmlfixtures.h"
-#include "printing/office/office.h"
-#include "printing/ooxml/package.h"
-#include "printing/ooxml/worddocument.h"
-#include "printing/ooxml/workbook.h"
+#include "office/office.h"
+#include "ooxml/package.h"
+#include "ooxml/worddocument.h"
+#include "ooxml/workbook.h"
 
 #include <QFile>
 #include <QTemporaryDir>

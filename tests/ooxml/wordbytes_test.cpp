@@ -3,9 +3,9 @@
 // every cell. Markup the byte editor does not take falls back to the tree, which gives the
 // same copy or the same refusal.
 #include "ooxmlfixtures.h"
-#include "printing/office/office.h"
-#include "printing/ooxml/package.h"
-#include "printing/ooxml/worddocument.h"
+#include "office/office.h"
+#include "ooxml/package.h"
+#include "ooxml/worddocument.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,7 +1,7 @@
 #include "ooxmlfixtures.h"
-#include "printing/office/office.h"
-#include "printing/ooxml/package.h"
-#include "printing/ooxml/worddocument.h"
+#include "office/office.h"
+#include "ooxml/package.h"
+#include "ooxml/worddocument.h"
 
 #include <QTemporaryDir>
 

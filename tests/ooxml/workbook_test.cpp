@@ -1,6 +1,6 @@
 #include "ooxmlfixtures.h"
-#include "printing/ooxml/package.h"
-#include "printing/ooxml/workbook.h"
+#include "ooxml/package.h"
+#include "ooxml/workbook.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,4 +1,4 @@
-#include "printing/enginechoice.h"
+#include "enginechoice/enginechoice.h"
 #include "qtprinters.h"
 
 #include <gtest/gtest.h>

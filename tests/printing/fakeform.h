@@ -1,6 +1,6 @@
 #pragma once
 
-#include "printing/fake/recordingoffice.h"
+#include "printing_fake/recordingoffice.h"
 #include "taxform/paymentform.h"
 
 #include <QList>
@@ -37,9 +37,9 @@ public:
     PrintRequest request(PrintButton button) const {
         PrintRequest r;
         r.button = button;
-        r.recipient = {recipient, recipientItems.value(recipient)};
-        r.bank = {bank, bankItems.value(bank)};
-        r.paymentType = {paymentType, paymentTypeItems.value(paymentType)};
+        r.recipient = chosen(recipientItems, recipient);
+        r.bank = chosen(bankItems, bank);
+        r.paymentType = chosen(paymentTypeItems, paymentType);
         r.texts = texts;
         r.preview = preview.first();
         r.previewNow = [state = m_state, answers = preview, office = office] {
@@ -55,6 +55,12 @@ public:
     const QStringList& reads() const { return m_state->reads; }
 
 private:
+    // The item at the position, its key being what the item shows before ") ".
+    static ChosenItem chosen(const QStringList& items, int position) {
+        const QString shown = items.value(position);
+        return {position, shown, shown.section(QStringLiteral(") "), 0, 0)};
+    }
+
     struct State {
         int readings = 0;
         QStringList reads;

@@ -1,5 +1,5 @@
 #include "fakeform.h"
-#include "printing/fake/recordingoffice.h"
+#include "printing_fake/recordingoffice.h"
 #include "printing/printoperations.h"
 #include "qtprinters.h"
 #include "scriptedprompter.h"

@@ -1,5 +1,5 @@
 #include "fakeform.h"
-#include "printing/fake/recordingoffice.h"
+#include "printing_fake/recordingoffice.h"
 #include "printing/printoperations.h"
 #include "printing/wordcellmap.h"
 #include "qtprinters.h"
@@ -380,7 +380,9 @@ INSTANTIATE_TEST_SUITE_P(
                      u"записью в файле «bank.pd4»: там теперь «2) ВТБ». Справочник «Банки» "
                      u"изменился после открытия окна; закройте окно и откройте его снова, "
                      u"чтобы увидеть текущий список."_s}},
-        RefusalCase{"recipientAndKindRenamed_frontSide",
+        // The recipient renamed under its key prints; the kind of payment under the same
+        // name but another key is another record.
+        RefusalCase{"recipientRenamed_kindReplaced_frontSide",
                     PrintButton::FrontSide,
                     [](const test::TempProgramDir& dir, test::FakeForm&) {
                         dir.writeLines(
@@ -388,14 +390,24 @@ INSTANTIATE_TEST_SUITE_P(
                             {u"1;УФК по МО;45286555000;7707329152;40101810800000010041"_s});
                         dir.writeLines(u"vidplat.pd4"_s, {u"7;Налог на имущество;1821060101"_s});
                     },
-                    {u"Выбранный получатель платежа «1) УФК» (строка 1 списка) больше не "
-                     u"совпадает с записью в файле «polplat.pd4»: там теперь «1) УФК по МО». "
-                     u"Справочник «Получатели платежа» изменился после открытия окна; закройте "
-                     u"окно и откройте его снова, чтобы увидеть текущий список."_s,
-                     u"Выбранный вид платежа «1) Налог на имущество» (строка 1 списка) больше не "
+                    {u"Выбранный вид платежа «1) Налог на имущество» (строка 1 списка) больше не "
                      u"совпадает с записью в файле «vidplat.pd4»: там теперь «7) Налог на "
                      u"имущество». Справочник «Виды платежей» изменился после открытия окна; "
                      u"закройте окно и откройте его снова, чтобы увидеть текущий список."_s}},
+        RefusalCase{"lineInsertedAboveTheChosenBank",
+                    PrintButton::WordForm,
+                    [](const test::TempProgramDir& dir, test::FakeForm& form) {
+                        form.bankItems = {u"1) Сбербанк"_s, u"2) ВТБ"_s};
+                        form.bank = 1;
+                        dir.writeLines(u"bank.pd4"_s,
+                                       {u"1;Сбербанк;044525225;30101810400000000225"_s,
+                                        u"3;ВТБ;044525187;30101810700000000187"_s,
+                                        u"2;ВТБ;044525187;30101810700000000187"_s});
+                    },
+                    {u"Выбранный банк «2) ВТБ» (строка 2 списка) больше не совпадает с записью в "
+                     u"файле «bank.pd4»: там теперь «3) ВТБ». Справочник «Банки» изменился после "
+                     u"открытия окна; закройте окно и откройте его снова, чтобы увидеть текущий "
+                     u"список."_s}},
         RefusalCase{"lineWithTooFewFields",
                     PrintButton::WordForm,
                     [](const test::TempProgramDir& dir, test::FakeForm&) {
@@ -434,6 +446,38 @@ INSTANTIATE_TEST_SUITE_P(
                          changedFile,
                      u"Шаблон «pd4.pd4» не найден в папке программы."_s}}),
     [](const testing::TestParamInfo<RefusalCase>& param) { return std::string(param.param.name); });
+
+// A record changed under its key since the window filled its lists (renamed, new codes)
+// prints as the file holds it now, on both buttons that take the requisites.
+TEST(PrintOperations, recordChangedUnderItsKey_printsWhatTheFileHoldsNow) {
+    for (const PrintButton button : {PrintButton::WordForm, PrintButton::FrontSide}) {
+        SCOPED_TRACE(int(button));
+        test::TempProgramDir dir;
+        writeProgramFiles(dir);
+        dir.writeLines(u"bank.pd4"_s, {u"1;ПАО Сбер;044525999;30101810400000000999"_s});
+        dir.writeLines(u"polplat.pd4"_s, {u"1;ИФНС;45286555001;7707329153;40101810800000010042"_s});
+        dir.writeLines(u"vidplat.pd4"_s, {u"1;Сбор;18210601010031000111"_s});
+        Scene scene(dir.dir());
+        scene.form.preview = {true};
+
+        scene.print(button);
+
+        EXPECT_TRUE(scene.prompter.shown().isEmpty());
+        ASSERT_EQ(scene.office.applications().size(), 1);
+        const fake::RecordingOffice::Application& app = scene.office.applications().first();
+        if (button == PrintButton::WordForm) {
+            EXPECT_EQ(app.wordCell(1, 2, 3), u"ИФНС"_s);
+            EXPECT_EQ(app.wordCell(1, 29, 24), u"ПАО Сбер"_s);
+            EXPECT_EQ(app.wordCell(1, 8, 12), u"9"_s); // the BIK's last character
+            EXPECT_EQ(app.wordCell(1, 33, 5), u"18210601010031000111"_s);
+        } else {
+            EXPECT_EQ(app.sheetCell(u"lic"_s, u"l15"_s), u"ИФНС"_s);
+            EXPECT_EQ(app.sheetCell(u"lic"_s, u"f7"_s), u"ПАО Сбер"_s);
+            EXPECT_EQ(app.sheetCell(u"lic"_s, u"d9"_s), u"044525999"_s);
+            EXPECT_EQ(app.sheetCell(u"lic"_s, u"g10"_s), u"Сбор"_s);
+        }
+    }
+}
 
 TEST(PrintOperations, unreadableDirectoryFile_isRefusedWithTheReadersMessage) {
     test::TempProgramDir dir;

@@ -1,4 +1,4 @@
-#include "printing/fake/recordingoffice.h"
+#include "printing_fake/recordingoffice.h"
 #include "printing/sheetcellmap.h"
 #include "printing/sheetprint.h"
 #include "qtprinters.h"

@@ -84,4 +84,49 @@ TEST(TemplateBoxes, boxProblems_nameTheValueItsLengthAndTheBoxes) {
     EXPECT_TRUE(boxProblems(rows, values, u"x.pd4").isEmpty());
 }
 
+// Each per-character value is named by its own caption: a template that offers none of
+// them a box reports exactly the one value that is set, under that value's name.
+TEST(TemplateBoxes, boxProblems_nameEachValueByItsCaption) {
+    struct CaptionCase {
+        CellSource source;
+        const char16_t* caption;
+    };
+    const CaptionCase cases[] = {
+        {CellSource::recipient(2), u"Код ОКАТО получателя платежа"},
+        {CellSource::recipient(3), u"ИНН получателя платежа"},
+        {CellSource::recipient(4), u"Номер счета получателя платежа"},
+        {CellSource::bank(2), u"БИК банка"},
+        {CellSource::bank(3), u"Корсчет банка"},
+        {CellSource::text(PaymentText::PayerInn), u"ИНН плательщика"},
+        {CellSource::text(PaymentText::PayerAccount), u"№ лицевого счета"},
+    };
+    const TemplateRows noBoxes;
+    for (const CaptionCase& c : cases) {
+        PrintValues values;
+        values.recipient = QStringList(5);
+        values.bank = QStringList(4);
+        values.paymentType = QStringList(3);
+        const QString value = u"12"_s;
+        switch (c.source.kind) {
+        case CellSource::Kind::Recipient:
+            values.recipient[c.source.index] = value;
+            break;
+        case CellSource::Kind::Bank:
+            values.bank[c.source.index] = value;
+            break;
+        case CellSource::Kind::PaymentType:
+            values.paymentType[c.source.index] = value;
+            break;
+        case CellSource::Kind::Text:
+            values.setText(PaymentText(c.source.index), value);
+            break;
+        }
+        EXPECT_EQ(boxProblems(noBoxes, values, u"t.pd4"),
+                  QStringList{u"«%1» не помещается в шаблон «t.pd4»: знаков в нём 2, а клеток для "
+                              u"него 0 (без пробелов и других знаков между цифрами)."_s.arg(
+                                  QString::fromUtf16(c.caption))})
+            << QString::fromUtf16(c.caption).toStdString();
+    }
+}
+
 } // namespace

@@ -1,4 +1,4 @@
-#include "printing/qr/paymentpayload.h"
+#include "qr/paymentpayload.h"
 #include "records/cp1251.h"
 
 #include <QLocale>

@@ -1,4 +1,4 @@
-#include "printing/ooxml/package.h"
+#include "ooxml/package.h"
 #include "printscene.h"
 #include "records/cp1251.h"
 #include "zbar.h"

@@ -1,5 +1,5 @@
-#include "printing/qr/png.h"
-#include "printing/qr/qrsymbol.h"
+#include "qr/png.h"
+#include "qr/qrsymbol.h"
 #include "records/cp1251.h"
 #include "zbar.h"
 

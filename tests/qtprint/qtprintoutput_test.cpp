@@ -1,6 +1,6 @@
 #include "common/cancellation.h"
 #include "common/platform.h"
-#include "printing/qtprint/qtprintoutput.h"
+#include "qtprint/qtprintoutput.h"
 #include "privatecups.h"
 
 #include <QApplication>

@@ -5,7 +5,7 @@
 // and never dies for want of memory, and a template at the limits is filled.
 
 #include "ooxmlfixtures.h"
-#include "printing/ooxml/ooxmlengine.h"
+#include "ooxml/ooxmlengine.h"
 #include "unprivileged.h"
 
 #include <QDir>

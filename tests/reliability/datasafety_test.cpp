@@ -3,12 +3,12 @@
 // a named pipe in a data file's place. Each case clicks the real buttons and compares the
 // file byte for byte afterwards.
 
-#include "directories/directorywindow.h"
-#include "printing/fake/recordingoffice.h"
+#include "directories_ui/directorywindow.h"
+#include "printing_fake/recordingoffice.h"
 #include "printing/printoperations.h"
 #include "records/cp1251.h"
 #include "scriptedprompter.h"
-#include "taxform/taxformwindow.h"
+#include "taxform_ui/taxformwindow.h"
 #include "tempprogramdir.h"
 
 #include <QComboBox>

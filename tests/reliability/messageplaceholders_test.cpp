@@ -4,6 +4,8 @@
 // placeholder 25, so the text showed "2%25" instead of "2,5"). A text with a placeholder that
 // is never filled would show it as it stands.
 
+#include "testfolders.h"
+
 #include <QDirIterator>
 #include <QFile>
 #include <QList>
@@ -262,7 +264,7 @@ TEST(MessagePlaceholders, theCheckFindsEachKindOfFault) {
 }
 
 TEST(MessagePlaceholders, everyTextBuiltFromArgumentsFillsExactlyItsPlaceholders) {
-    const QString root = qEnvironmentVariable("KVITOR_SOURCE_DIR") + u"/src"_s;
+    const QString root = kvitor::test::sourceDir() + u"/src"_s;
     QDirIterator files(root, {u"*.cpp"_s, u"*.h"_s}, QDir::Files, QDirIterator::Subdirectories);
     int filled = 0;
     QStringList faults;

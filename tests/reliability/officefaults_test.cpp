@@ -3,12 +3,13 @@
 // on PATH). Each time the user reads one message, no process of the stand-in is left
 // running, no filled copy is left behind, and the templates are as they were.
 
-#include "printing/libreoffice/libreofficeoutput.h"
-#include "printing/ooxml/ooxmlengine.h"
+#include "libreoffice/libreofficeoutput.h"
+#include "ooxml/ooxmlengine.h"
 #include "printing/printoperations.h"
 #include "scriptedprompter.h"
 #include "taxform/taxform.h"
 #include "tempprogramdir.h"
+#include "testfolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -67,7 +68,7 @@ TEST_P(OfficeFault, givesOneMessageAndLeavesNothingBehind) {
     QMap<QString, QByteArray> templates;
     for (const QString& name : {u"pd4n.pd4"_s, u"pd4.pd4"_s}) {
         templates[name] =
-            readFile(qEnvironmentVariable("KVITOR_SOURCE_DIR") + u"/templates/"_s + name);
+            readFile(test::templatePath(name));
         ASSERT_FALSE(templates[name].isEmpty());
         dir.write(name, templates[name]);
     }

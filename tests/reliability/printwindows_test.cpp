@@ -2,15 +2,17 @@
 // the template cannot take: the print refuses before anything starts and says why.
 // docs/reliability.md lists each case.
 
-#include "directories/directorywindow.h"
+#include "directories/directorydescription.h"
+#include "directories_ui/directorywindow.h"
 #include "ooxmlfixtures.h"
-#include "printing/fake/recordingoffice.h"
-#include "printing/ooxml/ooxmlengine.h"
+#include "printing_fake/recordingoffice.h"
+#include "ooxml/ooxmlengine.h"
 #include "printing/printoperations.h"
 #include "records/cp1251.h"
 #include "scriptedprompter.h"
-#include "taxform/taxformwindow.h"
+#include "taxform_ui/taxformwindow.h"
 #include "tempprogramdir.h"
+#include "testfolders.h"
 
 #include <QComboBox>
 #include <QDir>
@@ -26,6 +28,9 @@
 
 using namespace kvitor;
 using namespace Qt::Literals::StringLiterals;
+
+Q_DECLARE_METATYPE(kvitor::TaxFormVariant)
+Q_DECLARE_METATYPE(kvitor::DirectoryId)
 
 namespace {
 
@@ -64,7 +69,7 @@ struct Program {
 };
 
 QByteArray ourTemplate(const QString& name) {
-    QFile file(qEnvironmentVariable("KVITOR_SOURCE_DIR") + u"/templates/"_s + name);
+    QFile file(test::templatePath(name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
@@ -102,6 +107,8 @@ class PrintWindowsTest : public QObject {
 
 private Q_SLOTS:
     void bankDeletedInForm1_refusesTheOtherBank();
+    void renamedInItsWindow_printsUnderTheNewName_untilALineAboveGoes_data();
+    void renamedInItsWindow_printsUnderTheNewName_untilALineAboveGoes();
     void innTypedWithSpaces_refusedBeforeTheLabelIsOverwritten();
 };
 
@@ -138,6 +145,108 @@ void PrintWindowsTest::bankDeletedInForm1_refusesTheOtherBank() {
              u"не совпадает с записью в файле «bank.pd4»: там теперь «4) Газпромбанк». "
              u"Справочник «Банки» изменился после открытия окна; закройте окно и откройте его "
              u"снова, чтобы увидеть текущий список."_s);
+}
+
+void PrintWindowsTest::renamedInItsWindow_printsUnderTheNewName_untilALineAboveGoes_data() {
+    QTest::addColumn<TaxFormVariant>("variant");
+    QTest::addColumn<DirectoryId>("directory");
+    QTest::addColumn<QString>("combo");
+    QTest::addColumn<QString>("newName");
+    QTest::addColumn<QString>("cell"); // Form5: "row,column" of the word table; Form4: on "lic"
+    const struct {
+        DirectoryId id;
+        const char* window;
+        QString combo;
+        QString newName;
+        QString wordCell;
+        QString sheetCell;
+    } directories[] = {
+        {DirectoryId::Banks, "Банки", u"Combo2"_s, u"Банк Новый"_s, u"6,24"_s, u"f7"_s},
+        {DirectoryId::Recipients, "Получатели", u"Combo1"_s, u"УФК Тула"_s, u"2,3"_s, u"l2"_s},
+        {DirectoryId::PaymentTypes, "Виды", u"Combo3"_s, u"Сбор Новый"_s, u"10,3"_s, u"g10"_s},
+    };
+    for (const auto& d : directories) {
+        QTest::addRow("Form5, %s", d.window)
+            << TaxFormVariant::Current << d.id << d.combo << d.newName << d.wordCell;
+        QTest::addRow("Form4, %s", d.window)
+            << TaxFormVariant::Old << d.id << d.combo << d.newName << d.sheetCell;
+    }
+}
+
+// The user chooses the second record in the tax form, renames it in its directory window
+// open beside it and prints: the same record (same key) prints under its new name. Once
+// the first line is deleted, the second position holds another record: refused.
+void PrintWindowsTest::renamedInItsWindow_printsUnderTheNewName_untilALineAboveGoes() {
+    QFETCH(TaxFormVariant, variant);
+    QFETCH(DirectoryId, directory);
+    QFETCH(QString, combo);
+    QFETCH(QString, newName);
+    QFETCH(QString, cell);
+    Program program;
+    program.dir.writeLines(u"polplat.pd4"_s,
+                           {u"1;УФК по г. Москве;45293554000;7726062105;40101810800000010041"_s,
+                            u"2;УФК по Тульской обл.;70701000001;7727406020;03100643000000018500"_s,
+                            u"3;УФК по МО;46000000000;7702000001;03100643000000014800"_s});
+    program.dir.writeLines(u"vidplat.pd4"_s, {u"1;Налог на имущество;18210601020031000110"_s,
+                                              u"2;Земельный налог;18210606043031000110"_s,
+                                              u"3;НДФЛ;18210102010011000110"_s});
+    QPointer<QMdiSubWindow> form = program.show(
+        createTaxFormWindow(variant, program.dir.dir(), program.prompter, program.printer));
+    QPointer<QMdiSubWindow> editor =
+        program.show(createDirectoryWindow(directory, program.dir.dir(), program.prompter));
+    QVERIFY(QTest::qWaitForWindowExposed(&program.area));
+    QVERIFY(program.prompter.shown().isEmpty());
+
+    auto* list = control<QComboBox>(form, combo);
+    list->setCurrentIndex(1);
+    const QString shown = list->currentText();
+    QVERIFY(shown.startsWith(u"2) "_s));
+
+    const DirectoryDescription& description = directoryDescription(directory);
+    QString nameBox;
+    for (const DirectoryBox& box : description.boxes) {
+        if (box.field == 1)
+            nameBox = box.name;
+    }
+    clickRow(editor, 1);
+    QWidget* name = control<QWidget>(editor, nameBox);
+    QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
+    type(name, newName);
+    QTest::mouseClick(control<QPushButton>(editor, description.buttons[DirectoryButton::Save].name),
+                      Qt::LeftButton);
+    const QByteArray file = program.dir.read(description.fileName);
+    QVERIFY2(file.contains(cp1251::encode(u"\r\n2;"_s + newName + u';')), file.constData());
+
+    QTest::mouseClick(control<QPushButton>(form, u"Command1"_s), Qt::LeftButton);
+
+    QVERIFY2(program.prompter.shown().isEmpty(),
+             qPrintable(program.prompter.shown().value(0).text));
+    QCOMPARE(program.office.applications().size(), 1);
+    const fake::RecordingOffice::Application& printed = program.office.applications().first();
+    QVERIFY(printed.printed);
+    if (variant == TaxFormVariant::Current)
+        QCOMPARE(
+            printed.wordCell(1, cell.section(u',', 0, 0).toInt(), cell.section(u',', 1, 1).toInt()),
+            newName);
+    else
+        QCOMPARE(printed.sheetCell(u"lic"_s, cell), newName);
+    QCOMPARE(list->currentText(), shown); // the list is not read again
+
+    // The first line deleted: the record at the second position is now key 3.
+    clickRow(editor, 0);
+    program.prompter.answerNext(true);
+    QTest::mouseClick(
+        control<QPushButton>(editor, description.buttons[DirectoryButton::Delete].name),
+        Qt::LeftButton);
+    program.prompter.clear();
+    QTest::mouseClick(control<QPushButton>(form, u"Command1"_s), Qt::LeftButton);
+    QCOMPARE(program.office.applications().size(), 1);
+    QCOMPARE(program.prompter.shown().size(), 1);
+    QCOMPARE(program.prompter.shown()[0].icon, Icon::Error);
+    QVERIFY2(program.prompter.shown()[0].text.contains(u"(строка 2 списка) больше не совпадает"_s),
+             qPrintable(program.prompter.shown()[0].text));
+    QVERIFY2(program.prompter.shown()[0].text.contains(u"там теперь «3) "_s),
+             qPrintable(program.prompter.shown()[0].text));
 }
 
 // The built-in engine counts the boxes in our real template before anything starts: the

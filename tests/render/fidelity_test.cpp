@@ -1,13 +1,14 @@
 // The built-in renderer against LibreOffice: both templates, filled as a print fills them,
 // are turned into PDF by each, then compared word by word (pdftotext's word boxes) and
 // pixel by pixel (pdftoppm at 150 dpi). With KVITOR_FIDELITY_KEEP naming a folder, the
-// pages of both and a side-by-side picture of each pair are left there.
+// PDFs and pages of both and a side-by-side picture of each pair are left there.
 #include "filledcopies.h"
 #include "printing/render/pdfexport.h"
 #include "printing/render/rendereddocument.h"
 
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QPainter>
 #include <QProcess>
@@ -229,8 +230,16 @@ TEST_P(Fidelity, valuesLieWhereLibreOfficePutsThemAndThePagesMatch) {
         const QString oursPdf = QDir(folder.path()).filePath(u"ours-"_s + copy.name + u".pdf"_s);
         ASSERT_TRUE(kvitor::render::writePdf(document.value(), oursPdf).ok());
         const std::vector<PdfPage> ours = readPdf(oursPdf);
-        const std::vector<PdfPage> theirs =
-            readPdf(QDir(folder.path()).filePath(u"lo-"_s + copy.name + u".pdf"_s));
+        const QString theirsPdf = QDir(folder.path()).filePath(u"lo-"_s + copy.name + u".pdf"_s);
+        const std::vector<PdfPage> theirs = readPdf(theirsPdf);
+        if (!keepIn.isEmpty()) {
+            QDir().mkpath(keepIn);
+            for (const QString& pdf : {oursPdf, theirsPdf}) {
+                const QString kept = QDir(keepIn).filePath(stem + u'-' + QFileInfo(pdf).fileName());
+                QFile::remove(kept);
+                QFile::copy(pdf, kept);
+            }
+        }
         const QSet<QString> written(copy.words.begin(), copy.words.end());
         // LibreOffice's conversion of a workbook puts its hidden sheets on pages too: the
         // visible sheet's page is the one with the written words.

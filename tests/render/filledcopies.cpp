@@ -1,7 +1,7 @@
 #include "filledcopies.h"
 
-#include "printing/office/documentoutput.h"
-#include "printing/ooxml/ooxmlengine.h"
+#include "office/documentoutput.h"
+#include "ooxml/ooxmlengine.h"
 #include "printing/qrplacement.h"
 #include "printing/sheetcellmap.h"
 #include "printing/sheetprint.h"

@@ -1,5 +1,5 @@
+#include "ooxml/package.h"
 #include "ooxmlfixtures.h"
-#include "printing/ooxml/package.h"
 #include "printing/render/fonts.h"
 #include "printing/render/rendereddocument.h"
 #include "printing/render/sheetlayout.h"
@@ -152,6 +152,9 @@ TEST(RenderedDocument, refusesByNameWhatItCannotDraw) {
                    u"<cellXfs><xf numFmtId=\"14\" fontId=\"0\" fillId=\"0\" borderId=\"0\"/>"
                    u"</cellXfs>"_s),
          u"числа в особом формате"_s},
+        {makeSheet(u"<sheetData><row r=\"200000\"><c r=\"Z200000\" t=\"inlineStr\"><is><t>x</t>"
+                   u"</is></c></row></sheetData>"_s),
+         u"область печати больше миллиона ячеек"_s},
         {makeSheet(u"<sheetData/><conditionalFormatting sqref=\"A1\"/>"_s),
          u"условное форматирование"_s},
         {makeSheet(u"<sheetData/><headerFooter><oddHeader>&amp;P</oddHeader></headerFooter>"_s),
@@ -299,6 +302,53 @@ TEST(WordLayout, tableCellsSpansMergesAndRowHeights) {
     EXPECT_TRUE(c->clip.isEmpty());
 }
 
+// Rows go to the next page whole, and a merged cell whose text is taller than its rows
+// makes the last of them grow.
+TEST(WordLayout, rowsMoveToTheNextPageWholeAndMergedCellsGrowTheirLastRow) {
+    QString rows;
+    for (int r = 0; r < 20; ++r) {
+        rows += u"<w:tr><w:trPr><w:trHeight w:val=\"1440\" w:hRule=\"exact\"/></w:trPr>"_s +
+                cell(QString(), u"r%1"_s.arg(r)) + u"</w:tr>"_s;
+    }
+    QString lines;
+    for (int k = 0; k < 6; ++k)
+        lines += u"<w:p>"_s + QString::fromLatin1(plainRun).arg(u"m%1"_s.arg(k)) + u"</w:p>"_s;
+    const QString atLeast = u"<w:trPr><w:trHeight w:val=\"200\" w:hRule=\"atLeast\"/></w:trPr>"_s;
+    const QString body =
+        u"<w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/><w:gridCol w:w=\"2000\"/></w:tblGrid>"_s +
+        u"<w:tr>"_s + atLeast + u"<w:tc><w:tcPr><w:vMerge w:val=\"restart\"/></w:tcPr>"_s + lines +
+        u"</w:tc>"_s + cell(QString(), u"a"_s) + u"</w:tr><w:tr>"_s + atLeast +
+        cell(u"<w:vMerge/>"_s, QString()) + cell(QString(), u"b"_s) +
+        u"</w:tr></w:tbl><w:tbl><w:tblGrid><w:gridCol w:w=\"2000\"/></w:tblGrid>"_s + rows +
+        u"</w:tbl><w:sectPr><w:pgSz w:w=\"11906\" w:h=\"16838\"/><w:pgMar w:top=\"1440\" "
+        u"w:right=\"1440\" w:bottom=\"1440\" w:left=\"1440\"/></w:sectPr>"_s;
+    const kvitor::Result<kvitor::render::Pages> pages =
+        kvitor::render::layOutWordDocument(package(kvitor::test::makeDocx(body)), u"copy.pd4"_s);
+    ASSERT_TRUE(pages.ok()) << pages.error().toStdString();
+
+    kvitor::render::TextMeasure measure;
+    const kvitor::render::FontSpec font{u"Arial"_s, 10.0};
+    const double line = measure.ascent(font) + measure.descent(font) + measure.leading(font);
+    const auto* first = textOf(pages->pages[0], u"m0"_s);
+    const auto* b = textOf(pages->pages[0], u"b"_s);
+    ASSERT_TRUE(first && b);
+    // Six lines over two rows: the second row ends where the sixth line does.
+    const double mergedBottom = 72 + 6 * line;
+    EXPECT_NEAR(b->baseline.y(), 72 + line + measure.ascent(font) + measure.leading(font), 0.01);
+    // The page's body is 697.9 pt high: the 72-point rows below the merged cell fill it,
+    // the next one starts the next page at its top margin.
+    const int onFirst = static_cast<int>((841.89 - 72 - mergedBottom) / 72);
+    ASSERT_EQ(pages->pages.size(), 1u + static_cast<size_t>((20 - onFirst + 8) / 9));
+    const auto* next = textOf(pages->pages[1], u"r%1"_s.arg(onFirst));
+    ASSERT_TRUE(next);
+    EXPECT_NEAR(next->baseline.y(), 72 + measure.ascent(font) + measure.leading(font), 0.01);
+    EXPECT_FALSE(textOf(pages->pages[0], u"r%1"_s.arg(onFirst)));
+    for (const Page& page : pages->pages) {
+        for (const auto& text : page.texts)
+            EXPECT_LE(text.baseline.y(), 841.89 - 72) << text.text.toStdString();
+    }
+}
+
 // Columns of 10 and 20 digits, a merged range with centred text, a picture anchored on a
 // cell and a sheet that is fitted to the page's width.
 TEST(SheetLayout, columnsMergesPicturesAndFitToPage) {
@@ -382,6 +432,31 @@ TEST(SheetLayout, columnsMergesPicturesAndFitToPage) {
         EXPECT_NEAR(picture.top(), 30 + 20, 0.01);
         EXPECT_NEAR(picture.width(), 20, 0.01);
         EXPECT_NEAR(picture.height(), 40, 0.01);
+    }
+}
+
+// A sheet taller than its page at full size goes on over more pages, whole rows each, every
+// page starting at the top margin.
+TEST(SheetLayout, aTallSheetGoesOnOverMorePages) {
+    QString rows;
+    for (int r = 1; r <= 80; ++r) {
+        rows += u"<row r=\"%1\" ht=\"20\" customHeight=\"1\"><c r=\"A%1\" t=\"inlineStr\"><is>"
+                u"<t>r%1</t></is></c></row>"_s.arg(r);
+    }
+    const kvitor::Result<kvitor::render::Pages> pages = kvitor::render::layOutWorkbook(
+        package(makeSheet(u"<sheetData>"_s + rows +
+                          u"</sheetData><pageMargins left=\"1\" right=\"1\" top=\"1\" "
+                          u"bottom=\"1\"/><pageSetup paperSize=\"9\"/>"_s)),
+        u"copy.pd4"_s);
+    ASSERT_TRUE(pages.ok()) << pages.error().toStdString();
+    // 697.9 points of page: 34 rows of 20 points each, then 34, then 12.
+    ASSERT_EQ(pages->pages.size(), 3u);
+    for (const auto& [page, first, last] : {std::tuple{0, 1, 34}, {1, 35, 68}, {2, 69, 80}}) {
+        const Page& laid = pages->pages[static_cast<size_t>(page)];
+        EXPECT_TRUE(textOf(laid, u"r%1"_s.arg(first)) && textOf(laid, u"r%1"_s.arg(last)));
+        EXPECT_FALSE(textOf(laid, u"r%1"_s.arg(first - 1)) || textOf(laid, u"r%1"_s.arg(last + 1)));
+        EXPECT_NEAR(laid.transform.map(QPointF(0, (first - 1) * 20.0)).y(), 72, 0.01);
+        EXPECT_NEAR(laid.transform.m22(), 1.0, 1e-9);
     }
 }
 

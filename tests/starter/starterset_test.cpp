@@ -1,5 +1,5 @@
 // The starter set of requisites: what the files hold, and what installing does with them.
-#include "printing/fake/recordingoffice.h"
+#include "printing_fake/recordingoffice.h"
 #include "printing/printoperations.h"
 #include "records/checkdigits.h"
 #include "records/directoryrecords.h"
@@ -62,9 +62,10 @@ void installStarter(const QString& programDir) {
 PrintRequest payerRequest() {
     PrintRequest request;
     request.button = PrintButton::WordForm;
-    request.recipient = {0, u"1) Казначейство России (ФНС России)"_s};
-    request.bank = {0, u"1) ОТДЕЛЕНИЕ ТУЛА БАНКА РОССИИ//УФК по Тульской области, г Тула"_s};
-    request.paymentType = {0, u"1) Единый налоговый платеж"_s};
+    request.recipient = {0, u"1) Казначейство России (ФНС России)"_s, u"1"_s};
+    request.bank = {0, u"1) ОТДЕЛЕНИЕ ТУЛА БАНКА РОССИИ//УФК по Тульской области, г Тула"_s,
+                    u"1"_s};
+    request.paymentType = {0, u"1) Единый налоговый платеж"_s, u"1"_s};
     request.setText(PaymentText::PayerName, u"Петров Пётр Петрович"_s);
     request.setText(PaymentText::PayerInn, u"500100732259"_s);
     request.setText(PaymentText::TaxAmount, u"1200,00"_s);

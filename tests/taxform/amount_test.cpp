@@ -42,6 +42,15 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"ru_RU", u"1 234 567", 12345670000}, // an ordinary blank stands for it
         ParseCase{"ru_RU", u"922337203685477,5807", INT64_MAX},
         ParseCase{"ru_RU", u"-922337203685477,5808", INT64_MIN}, ParseCase{"en_US", u"2.5", 25000},
+        // More than four decimals: rounded to four, half to even.
+        ParseCase{"ru_RU", u"1,23456", 12346}, ParseCase{"ru_RU", u"1,23454", 12345},
+        ParseCase{"ru_RU", u"0,12345", 1234}, ParseCase{"ru_RU", u"0,12355", 1236},
+        ParseCase{"ru_RU", u"0,123450001", 1235}, ParseCase{"ru_RU", u"0,00005", 0},
+        ParseCase{"ru_RU", u"-0,00015", -2}, ParseCase{"ru_RU", u"-2,71828", -27183},
+        ParseCase{"ru_RU", u"9,99995", 100000}, // the carry reaches the whole part
+        ParseCase{"en_US", u"1,234.00005", 12340000},
+        ParseCase{"ru_RU", u"922337203685477,58074", INT64_MAX},
+        ParseCase{"ru_RU", u"-922337203685477,58085", INT64_MIN},
         ParseCase{"en_US", u"1,234.5", 12345000}, ParseCase{"de_DE", u"1.234,5", 12345000},
         // Refused.
         ParseCase{"ru_RU", u"", std::nullopt}, ParseCase{"ru_RU", u"   ", std::nullopt},
@@ -49,10 +58,12 @@ INSTANTIATE_TEST_SUITE_P(
         ParseCase{"ru_RU", u"1,2,3", std::nullopt}, ParseCase{"ru_RU", u"-", std::nullopt},
         ParseCase{"ru_RU", u",", std::nullopt}, ParseCase{"ru_RU", u"1 00", std::nullopt},
         ParseCase{"ru_RU", u"1  000", std::nullopt}, ParseCase{"ru_RU", u"12 3456", std::nullopt},
-        ParseCase{"ru_RU", u"0,12345", std::nullopt}, ParseCase{"ru_RU", u"5р", std::nullopt},
+        ParseCase{"ru_RU", u"5р", std::nullopt}, ParseCase{"ru_RU", u"1,2345x", std::nullopt},
         ParseCase{"ru_RU", u"--5", std::nullopt}, ParseCase{"ru_RU", u"1e3", std::nullopt},
         ParseCase{"ru_RU", u"922337203685477,5808", std::nullopt},
         ParseCase{"ru_RU", u"-922337203685477,5809", std::nullopt},
+        ParseCase{"ru_RU", u"922337203685477,58075", std::nullopt}, // rounds past the top
+        ParseCase{"ru_RU", u"-922337203685477,58085001", std::nullopt},
         ParseCase{"ru_RU", u"99999999999999999999999", std::nullopt},
         ParseCase{"en_US", u"2,5", std::nullopt}, ParseCase{"en_US", u"1,00", std::nullopt},
         ParseCase{"en_US", u",100", std::nullopt}));

@@ -1,15 +1,16 @@
 #include "common/cancellation.h"
-#include "printing/office/documentoutput.h"
-#include "printing/fake/recordingoffice.h"
-#include "printing/ooxml/ooxmlengine.h"
+#include "office/documentoutput.h"
+#include "printing_fake/recordingoffice.h"
+#include "ooxml/ooxmlengine.h"
 #include "printing/printoperations.h"
 #include "scriptedprompter.h"
-#include "taxform/printprogress.h"
-#include "taxform/printrunner.h"
-#include "taxform/relayprompter.h"
+#include "taxform_ui/printprogress.h"
+#include "printing/printrunner.h"
+#include "printing/relayprompter.h"
 #include "taxform/taxform.h"
-#include "taxform/taxformwindow.h"
+#include "taxform_ui/taxformwindow.h"
 #include "tempprogramdir.h"
+#include "testfolders.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -89,7 +90,7 @@ private:
 };
 
 QByteArray readTemplate(const QString& name) {
-    QFile file(qEnvironmentVariable("KVITOR_SOURCE_DIR") + u"/templates/"_s + name);
+    QFile file(test::templatePath(name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
@@ -149,7 +150,7 @@ struct Fixture {
         dir.writeLines(u"vidplat.pd4"_s, {u"1;Налог;1"_s});
         dir.write(u"pd4n.pd4"_s, readTemplate(u"pd4n.pd4"_s));
         dir.write(u"pd4.pd4"_s, readTemplate(u"pd4.pd4"_s));
-        window = createTaxFormWindow(variant, dir.dir(), prompter, runner);
+        window = createTaxFormWindow(variant, dir.dir(), prompter, runner, &runner);
         area.addSubWindow(window);
         area.resize(900, 700);
         area.show();
@@ -367,7 +368,7 @@ private Q_SLOTS:
         OfficePrintHandler viaWorker(background, relay, dir.dir());
         PrintRunner runner(viaWorker, relay);
         QMdiArea area;
-        QPointer<QMdiSubWindow> window = createTaxFormWindow(variant, dir.dir(), prompter, runner);
+        QPointer<QMdiSubWindow> window = createTaxFormWindow(variant, dir.dir(), prompter, runner, &runner);
         area.addSubWindow(window);
         area.show();
         window->show();

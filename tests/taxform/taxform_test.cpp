@@ -469,10 +469,13 @@ INSTANTIATE_TEST_SUITE_P(
                     SumCase{"ru_RU", u"0,005", u"0", u"0", u"0,01", nullptr},
                     SumCase{"en_US", u"100", u"2.5", u"0", u"102.50", nullptr},
                     SumCase{"en_US", u"1,200", u"0", u"0", u"1200.00", nullptr},
+                    // Each amount is first rounded to four decimals, half to even.
+                    SumCase{"ru_RU", u"0", u"0", u"1,23456", u"1,23", nullptr},
+                    SumCase{"ru_RU", u"0,00495", u"0", u"0", u"0,01", nullptr},
+                    SumCase{"ru_RU", u"0,00165", u"0,00165", u"0,00165", u"0,00", nullptr},
                     SumCase{"ru_RU", u"100", u"", u"0", nullptr, u"«Пеня»"},
                     SumCase{"ru_RU", u"сто", u"0", u"0", nullptr, u"«Сумма налога (сбора)»"},
                     SumCase{"ru_RU", u"100", u"2.5", u"0", nullptr, u"«Пеня»"},
-                    SumCase{"ru_RU", u"0", u"0", u"1,23456", nullptr, u"«Штраф»"},
                     SumCase{"en_US", u"100", u"2,5", u"0", nullptr, u"«Пеня»"},
                     SumCase{"ru_RU", u"922337203685477,5807", u"0", u"0,0001", nullptr,
                             u"итог выходит за допустимые пределы"},
@@ -504,9 +507,9 @@ TEST_F(TaxFormTest, print_handsTheHandlerARequestOfWhatTheWindowShows) {
 
     PrintRequest expected;
     expected.button = PrintButton::FrontSide;
-    expected.recipient = {0, u"1) Получатель 1"_s};
-    expected.bank = {1, u"2) Банк 2"_s};
-    expected.paymentType = {-1, QString()};
+    expected.recipient = {0, u"1) Получатель 1"_s, u"1"_s};
+    expected.bank = {1, u"2) Банк 2"_s, u"2"_s};
+    expected.paymentType = {-1, QString(), QString()};
     expected.texts = {
         u"Иванов"_s, u"ул. Полевая,\r\nд. 5\r\nкв. 1"_s, {}, {}, {}, u"0"_s, u"0"_s, u"0"_s,
         u"0"_s};

@@ -1,11 +1,11 @@
 #include "filesizelimit.h"
-#include "printing/fake/recordingoffice.h"
+#include "printing_fake/recordingoffice.h"
 #include "printing/printoperations.h"
 #include "recordingprinter.h"
 #include "records/cp1251.h"
 #include "scriptedprompter.h"
 #include "taxform/taxform.h"
-#include "taxform/taxformwindow.h"
+#include "taxform_ui/taxformwindow.h"
 #include "tempprogramdir.h"
 #include "ui/geometry.h"
 
@@ -384,6 +384,20 @@ void TaxFormWindowTest::sumButton_totalsIntoText9() {
     QVERIFY2(f.prompter.shown()[0].text.contains(example), qPrintable(f.prompter.shown()[0].text));
     QCOMPARE(f.find<QLineEdit>(u"Text9"_s)->text(),
              u"100"_s + QLocale::system().decimalPoint() + u"00"_s);
+
+    // More than four decimals count rounded to four, half to even; the box keeps what was typed.
+    const QString point = QLocale::system().decimalPoint();
+    for (const auto& [box, typed] :
+         {std::pair{u"Text7"_s, u"0"_s}, std::pair{u"Text8"_s, u"1"_s + point + u"23456"_s}}) {
+        auto* edit = f.find<QLineEdit>(box);
+        edit->selectAll();
+        type(edit, typed);
+    }
+    f.prompter.clear();
+    QTest::mouseClick(f.find<QPushButton>(u"Command6"_s), Qt::LeftButton);
+    QCOMPARE(f.prompter.shown().size(), 0);
+    QCOMPARE(f.find<QLineEdit>(u"Text9"_s)->text(), u"101"_s + point + u"23"_s);
+    QCOMPARE(f.find<QLineEdit>(u"Text8"_s)->text(), u"1"_s + point + u"23456"_s);
 }
 
 void TaxFormWindowTest::printButtons_callTheHandler_data() {

@@ -1,8 +1,8 @@
 // The check-digit hints in the real windows: typed into, looked at, and never in the way.
 #include "../taxform/recordingprinter.h"
-#include "directories/directorywindow.h"
+#include "directories_ui/directorywindow.h"
 #include "scriptedprompter.h"
-#include "taxform/taxformwindow.h"
+#include "taxform_ui/taxformwindow.h"
 #include "tempprogramdir.h"
 #include "ui/checkhint.h"
 

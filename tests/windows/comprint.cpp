@@ -8,15 +8,15 @@
 // objects still referenced, and whether its process ended.
 // Usage: kvitor_com_print <log folder>   (program directory: the executable's folder,
 // the stand-in beside it; run by scripts/test-windows-com)
-#include "app/mainwindow.h"
-#include "app/officeengines.h"
+#include "app_ui/mainwindow.h"
+#include "office_engines/officeengines.h"
 #include "comprintcases.h"
-#include "printing/com/dispatch.h"
+#include "com/dispatch.h"
 #include "printing/printoperations.h"
 #include "records/cp1251.h"
 #include "standin/standinids.h"
-#include "taxform/printrunner.h"
-#include "taxform/relayprompter.h"
+#include "printing/printrunner.h"
+#include "printing/relayprompter.h"
 #include "ui/appearance.h"
 #include "ui/qtprompter.h"
 
@@ -531,7 +531,7 @@ int main(int argc, char* argv[]) {
             failures += problems.isEmpty() ? 0 : 1;
             window.close();
         });
-        window.load(prompter, printer);
+        window.load(prompter, printer, &printer);
         QApplication::exec();
         window.deleteChildWindows();
     }

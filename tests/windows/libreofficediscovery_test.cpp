@@ -2,7 +2,7 @@
 // entry in the registry. Runs under Wine (scripts/test-windows), where the test may write
 // the user's part of the registry of its private prefix.
 #include "common/platform.h"
-#include "printing/libreoffice/libreofficeoutput.h"
+#include "libreoffice/libreofficeoutput.h"
 
 #include <QDir>
 #include <QFile>

@@ -4,18 +4,18 @@
 // QPrinter; each is checked here (one page of the template's paper), and where
 // KVITOR_OWNPRINT_OUT names a folder it is copied there for scripts/test-windows to read its
 // text.
-#include "printing/com/comapplication.h"
-#include "printing/com/comofficeengine.h"
-#include "printing/enginechoice.h"
-#include "printing/libreoffice/libreofficeoutput.h"
-#include "printing/ooxml/ooxmlengine.h"
+#include "com/comapplication.h"
+#include "com/comofficeengine.h"
+#include "enginechoice/enginechoice.h"
+#include "libreoffice/libreofficeoutput.h"
+#include "ooxml/ooxmlengine.h"
 #include "printing/printoperations.h"
-#include "printing/qtprint/qtprintoutput.h"
-#include "printing/qtprint/renderedpages.h"
+#include "qtprint/qtprintoutput.h"
+#include "qtprint/renderedpages.h"
 #include "scriptedprompter.h"
-#include "taxform/printrunner.h"
-#include "taxform/relayprompter.h"
-#include "taxform/taxformwindow.h"
+#include "printing/printrunner.h"
+#include "printing/relayprompter.h"
+#include "taxform_ui/taxformwindow.h"
 #include "tempprogramdir.h"
 
 #include <QApplication>

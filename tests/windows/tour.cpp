@@ -8,11 +8,11 @@
 // Every step runs from the application's own event loop (or from the message box's), never
 // from a loop of the tour's, so that closed windows are deleted as in the program.
 // Usage: kvitor_tour <folder>   (the program directory is the executable's, as in kvitor)
-#include "app/mainwindow.h"
-#include "app/officeengines.h"
+#include "app_ui/mainwindow.h"
+#include "office_engines/officeengines.h"
 #include "printing/printoperations.h"
-#include "taxform/printrunner.h"
-#include "taxform/relayprompter.h"
+#include "printing/printrunner.h"
+#include "printing/relayprompter.h"
 #include "ui/appearance.h"
 #include "ui/qtprompter.h"
 
@@ -168,7 +168,7 @@ int main(int argc, char* argv[]) {
         std::fprintf(stderr, "usage: kvitor_tour <folder>\n");
         return 2;
     }
-    // Set up as the program sets itself up (src/app/main.cpp), without the lock of the
+    // Set up as the program sets itself up (src/program/main.cpp), without the lock of the
     // program directory.
     QApplication::setWindowIcon(programIcon());
     installRussianQtTexts(app);
@@ -186,7 +186,7 @@ int main(int argc, char* argv[]) {
     // Set before load(), which may show a message box of its own and wait in it.
     Tour tour(window, folder);
     QTimer::singleShot(0, &window, [&tour] { tour.next(); });
-    window.load(prompter, printer);
+    window.load(prompter, printer, &printer);
     const int status = QApplication::exec();
     window.deleteChildWindows();
     return tour.failures() == 0 ? status : 1;

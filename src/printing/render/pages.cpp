@@ -90,7 +90,10 @@ void drawPage(const Page& page, QPainter& painter) {
     painter.setWorldTransform(base);
 
     for (const LineItem& line : page.lines) {
-        QPen pen(line.color, line.widthPt, line.style, Qt::FlatCap);
+        // Solid lines reach half their width past their ends, so that borders meeting at a
+        // corner close it; dashes end where they end.
+        QPen pen(line.color, line.widthPt, line.style,
+                 line.style == Qt::SolidLine ? Qt::SquareCap : Qt::FlatCap);
         if (line.style == Qt::CustomDashLine)
             pen.setDashPattern({8.0, 4.0});
         painter.setPen(pen);

@@ -1,6 +1,6 @@
 #include "printing/render/rendereddocument.h"
 
-#include "printing/ooxml/package.h"
+#include "ooxml/package.h"
 #include "printing/render/pages.h"
 #include "printing/render/refusal.h"
 #include "printing/render/sheetlayout.h"

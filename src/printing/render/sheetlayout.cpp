@@ -1,8 +1,8 @@
 #include "printing/render/sheetlayout.h"
 
-#include "printing/ooxml/package.h"
-#include "printing/ooxml/packageparts.h"
-#include "printing/ooxml/xml.h"
+#include "ooxml/package.h"
+#include "ooxml/packageparts.h"
+#include "ooxml/xml.h"
 #include "printing/render/fonts.h"
 #include "printing/render/refusal.h"
 #include "printing/render/textflow.h"
@@ -573,6 +573,13 @@ Status SheetLayout::layOutSheet(const Sheet& sheet) {
         readDrawing(sheet.part, attributeNamed(drawing, "id").value());
     // Without a print area the page holds every cell used and every picture.
     Range area = sheet.printArea.value_or(Range{1, 1, m_lastColumn, m_lastRow});
+    // Every cell of the area is visited for each page: a whole sheet's area would take
+    // minutes. Our templates print a few hundred cells.
+    constexpr qint64 mostCells = 1'000'000;
+    if (qint64(area.column1 - area.column0 + 1) * (area.row1 - area.row0 + 1) > mostCells) {
+        refuse(u"область печати больше миллиона ячеек"_s);
+        return {};
+    }
     if (!sheet.printArea) {
         for (const ImageItem& picture : m_pictures) {
             while (columnLeft(area.column1 + 1) < picture.rect.right() - 0.01)

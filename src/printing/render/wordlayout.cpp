@@ -1,9 +1,9 @@
 #include "printing/render/wordlayout.h"
 
-#include "printing/ooxml/namespaces.h"
-#include "printing/ooxml/package.h"
-#include "printing/ooxml/packageparts.h"
-#include "printing/ooxml/xml.h"
+#include "ooxml/namespaces.h"
+#include "ooxml/package.h"
+#include "ooxml/packageparts.h"
+#include "ooxml/xml.h"
 #include "printing/render/fonts.h"
 #include "printing/render/refusal.h"
 #include "printing/render/textflow.h"

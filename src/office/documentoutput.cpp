@@ -1,0 +1,7 @@
+#include "office/documentoutput.h"
+
+namespace kvitor {
+
+DocumentOutput::~DocumentOutput() = default;
+
+} // namespace kvitor

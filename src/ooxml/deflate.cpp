@@ -1,0 +1,118 @@
+#include "ooxml/deflate.h"
+
+#include <libdeflate.h>
+#include <memory>
+#include <mutex>
+
+namespace kvitor::ooxml {
+
+using namespace Qt::Literals::StringLiterals;
+
+namespace {
+
+// zlib's default level, as office applications write their parts.
+constexpr int compressionLevel = 6;
+
+struct CompressorFree {
+    void operator()(libdeflate_compressor* compressor) const {
+        libdeflate_free_compressor(compressor);
+    }
+};
+using Compressor = std::unique_ptr<libdeflate_compressor, CompressorFree>;
+
+// One compressor is kept for the process between parts: a new one's tables (a few hundred
+// KiB) are fresh memory, whose page faults cost a filled word copy about a tenth of its
+// time. A part compressed while another thread holds it gets a compressor of its own.
+std::mutex keptMutex;
+Compressor kept;
+
+class KeptCompressor {
+public:
+    KeptCompressor() {
+        {
+            const std::lock_guard lock(keptMutex);
+            m_compressor = std::move(kept);
+        }
+        if (!m_compressor)
+            m_compressor.reset(libdeflate_alloc_compressor(compressionLevel));
+    }
+    ~KeptCompressor() {
+        const std::lock_guard lock(keptMutex);
+        if (!kept)
+            kept = std::move(m_compressor);
+    }
+    KeptCompressor(const KeptCompressor&) = delete;
+    KeptCompressor& operator=(const KeptCompressor&) = delete;
+
+    explicit operator bool() const { return m_compressor != nullptr; }
+    libdeflate_compressor* get() const { return m_compressor.get(); }
+
+private:
+    Compressor m_compressor;
+};
+
+struct DecompressorFree {
+    void operator()(libdeflate_decompressor* decompressor) const {
+        libdeflate_free_decompressor(decompressor);
+    }
+};
+
+} // namespace
+
+Result<DeflatedPart> deflatePieces(const std::vector<QByteArrayView>& pieces) {
+    // libdeflate takes its input whole: pieces are put together first, unless there is one.
+    QByteArray joined;
+    QByteArrayView input;
+    if (pieces.size() == 1) {
+        input = pieces.front();
+    } else {
+        qsizetype total = 0;
+        for (const QByteArrayView piece : pieces)
+            total += piece.size();
+        joined.reserve(total);
+        for (const QByteArrayView piece : pieces)
+            joined.append(piece);
+        input = joined;
+    }
+
+    KeptCompressor compressor;
+    if (!compressor)
+        return Error{u"не хватает памяти для сжатия части"_s};
+    const auto length = static_cast<size_t>(input.size());
+    DeflatedPart part;
+    part.stream.resize(
+        static_cast<qsizetype>(libdeflate_deflate_compress_bound(compressor.get(), length)));
+    // The bound is the longest stream the input can give: compressing into it cannot fail.
+    const size_t written =
+        libdeflate_deflate_compress(compressor.get(), input.data(), length, part.stream.data(),
+                                    static_cast<size_t>(part.stream.size()));
+    if (written == 0 && length > 0)
+        return Error{u"часть не сжимается"_s};
+    part.stream.resize(static_cast<qsizetype>(written));
+    part.crc = libdeflate_crc32(0, input.data(), length);
+    part.size = input.size();
+    return part;
+}
+
+Result<QByteArray> inflateExactly(QByteArrayView stream, qint64 size, quint32 crc) {
+    const std::unique_ptr<libdeflate_decompressor, DecompressorFree> decompressor(
+        libdeflate_alloc_decompressor());
+    if (!decompressor)
+        return Error{u"не хватает памяти для распаковки"_s};
+    QByteArray content;
+    content.resize(static_cast<qsizetype>(size));
+    size_t used = 0;
+    size_t got = 0;
+    // Into exactly `size` bytes: a stream that holds more stops at the end of the buffer
+    // instead of filling memory.
+    const libdeflate_result result = libdeflate_deflate_decompress_ex(
+        decompressor.get(), stream.data(), static_cast<size_t>(stream.size()), content.data(),
+        static_cast<size_t>(size), &used, &got);
+    if (result != LIBDEFLATE_SUCCESS || got != static_cast<size_t>(size))
+        return Error{u"сжатые данные повреждены"_s};
+    if (libdeflate_crc32(0, content.constData(), static_cast<size_t>(size)) != crc)
+        return Error{u"контрольная сумма не совпадает"_s};
+    return content;
+}
+
+} // namespace kvitor::ooxml

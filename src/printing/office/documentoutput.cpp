@@ -1,7 +1,0 @@
-#include "printing/office/documentoutput.h"
-
-namespace kvitor {
-
-DocumentOutput::~DocumentOutput() = default;
-
-} // namespace kvitor

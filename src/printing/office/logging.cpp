@@ -1,7 +1,0 @@
-#include "printing/office/logging.h"
-
-namespace kvitor {
-
-Q_LOGGING_CATEGORY(lcOffice, "kvitor.office", QtWarningMsg)
-
-} // namespace kvitor

@@ -1,7 +1,0 @@
-#include "printing/qtprint/logging.h"
-
-namespace kvitor {
-
-Q_LOGGING_CATEGORY(lcQtPrint, "kvitor.qtprint")
-
-} // namespace kvitor
