@@ -12,6 +12,10 @@ foreach(prefix IN LISTS KVITOR_WINDOWS_PREFIX)
 endforeach()
 # Qt6Test.dll serves the tests only. (Qt6Network serves the program's single running copy.)
 list(FILTER KVITOR_WINDOWS_DLLS EXCLUDE REGEX "/Qt6(Test|OpenGL|Sql|Xml|Concurrent|DBus)[^/]*\\.dll$")
+# Printing without an office application goes through Qt's print support.
+if(NOT KVITOR_WINDOWS_DLLS MATCHES "/Qt6PrintSupport\\.dll")
+    message(FATAL_ERROR "Qt6PrintSupport.dll is not under KVITOR_WINDOWS_PREFIX (${KVITOR_WINDOWS_PREFIX})")
+endif()
 set(KVITOR_WINDOWS_TEST_DLLS "")
 foreach(prefix IN LISTS KVITOR_WINDOWS_PREFIX)
     if(EXISTS "${prefix}/bin/Qt6Test.dll")
@@ -30,7 +34,9 @@ endforeach()
 
 set(KVITOR_WINDOWS_PLUGIN_DIRS "")
 foreach(prefix IN LISTS KVITOR_WINDOWS_PREFIX)
-    foreach(kind IN ITEMS platforms styles imageformats)
+    # Qt 6.4 builds its Windows print support into Qt6PrintSupport.dll; a Qt that ships it as
+    # the windowsprintersupport plugin puts it into printsupport/.
+    foreach(kind IN ITEMS platforms styles imageformats printsupport)
         if(IS_DIRECTORY "${prefix}/plugins/${kind}")
             list(APPEND KVITOR_WINDOWS_PLUGIN_DIRS "${prefix}/plugins/${kind}")
         endif()

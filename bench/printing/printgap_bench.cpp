@@ -1,23 +1,28 @@
 // How long the interface thread goes without handling events during a press of "Печать",
 // printing through the print runner (the worker thread) against the same press made on the
-// interface thread itself, with the built-in engine, the warm office and a private CUPS. A
-// plain measuring program, run by hand; it is not part of the tests.
+// interface thread itself, with the built-in engine, the warm office and a private CUPS;
+// and the same presses through the program's own renderer and Qt's printing (no office):
+// press to job in the queue against the warm office in the same run, and the memory the
+// renderer's presses add to the process. A plain measuring program, run by hand; it is
+// not part of the tests.
 //
 //   printgap_bench [presses]     (default 6; the templates beside the program are used)
 
 #include "libreoffice/libreofficeoutput.h"
 #include "ooxml/ooxmlengine.h"
 #include "printing/printoperations.h"
+#include "qtprint/qtprintoutput.h"
+#include "qtprint/renderedpages.h"
 #include "privatecups.h"
 #include "printing/printrunner.h"
 #include "printing/relayprompter.h"
 #include "taxform/taxform.h"
 
-#include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QEventLoop>
 #include <QFile>
+#include <QGuiApplication>
 #include <QTemporaryDir>
 #include <QThread>
 #include <QTimer>
@@ -81,6 +86,25 @@ private:
     qint64 m_longest = 0;
 };
 
+// A figure of /proc/self/status in MiB (VmRSS: resident now; VmHWM: the peak since the
+// last reset).
+double statusMiB(const char* field) {
+    QFile status(u"/proc/self/status"_s);
+    if (!status.open(QIODevice::ReadOnly))
+        return 0;
+    for (const QByteArray& line : status.readAll().split('\n'))
+        if (line.startsWith(field))
+            return line.mid(qstrlen(field) + 1).trimmed().split(' ').first().toDouble() / 1024.0;
+    return 0;
+}
+
+// Starts the peak (VmHWM) afresh at the resident size of now.
+void resetPeak() {
+    QFile refs(u"/proc/self/clear_refs"_s);
+    if (refs.open(QIODevice::WriteOnly))
+        refs.write("5");
+}
+
 double median(std::vector<double> values) {
     std::sort(values.begin(), values.end());
     const std::size_t n = values.size();
@@ -98,7 +122,10 @@ void report(const char* what, const std::vector<double>& values) {
 } // namespace
 
 int main(int argc, char* argv[]) {
-    QCoreApplication app(argc, argv);
+    // The renderer measures text with QtGui's fonts; no window is shown.
+    if (qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+        qputenv("QT_QPA_PLATFORM", "offscreen");
+    QGuiApplication app(argc, argv);
     const int presses = argc > 1 ? std::max(2, std::atoi(argv[1])) : 6;
     if (const QString missing = test::PrivateCups::missingParts(); !missing.isEmpty()) {
         std::fprintf(stderr, "cannot run: %s\n", missing.toLocal8Bit().constData());
@@ -143,20 +170,31 @@ int main(int argc, char* argv[]) {
     form.load();
     const PrintRequest request = form.printRequest(PrintButton::WordForm);
 
+    // The same press without an office: the renderer and Qt's printing, on CUPS_SERVER.
+    qputenv("CUPS_SERVER", cups.socketPath().toLocal8Bit());
+    QtPrintOutput ownOutput({.load = loadRenderedPages, .pdfFile = {}});
+    OoxmlEngine ownEngine(ownOutput, work.filePath(u"copies"_s));
+    OfficePrintHandler ownHandler(ownEngine, relay, dir);
+    PrintRunner ownRunner(ownHandler, relay);
+
     GapMeter meter;
-    // Through the runner: the press returns at once and the loop turns until finished().
-    const auto background = [&](std::vector<double>& gaps, std::vector<double>& took) {
+    // Through a runner: the press returns at once and the loop turns until finished().
+    const auto pressOn = [&](PrintRunner& through, std::vector<double>& gaps,
+                             std::vector<double>& took) {
         QEventLoop loop;
         const QMetaObject::Connection done =
-            QObject::connect(&runner, &PrintRunner::finished, &loop, &QEventLoop::quit);
+            QObject::connect(&through, &PrintRunner::finished, &loop, &QEventLoop::quit);
         QElapsedTimer timer;
         timer.start();
         meter.start();
-        runner.start(request);
+        through.start(request);
         loop.exec();
         gaps.push_back(meter.stop());
         took.push_back(double(timer.nsecsElapsed()) / 1e6);
         QObject::disconnect(done);
+    };
+    const auto background = [&](std::vector<double>& gaps, std::vector<double>& took) {
+        pressOn(runner, gaps, took);
     };
     // On the interface thread, as the window printed before.
     const auto inline_ = [&](std::vector<double>& gaps) {
@@ -167,6 +205,16 @@ int main(int argc, char* argv[]) {
         loop.exec();
         gaps.push_back(meter.stop());
     };
+
+    // The renderer first, so that its memory is measured before the office's module loads.
+    std::vector<double> ownFirstGap, ownFirstTook, ownGaps, ownTook;
+    const double residentBefore = statusMiB("VmRSS:");
+    resetPeak();
+    pressOn(ownRunner, ownFirstGap, ownFirstTook);
+    for (int i = 0; i < presses; ++i)
+        pressOn(ownRunner, ownGaps, ownTook);
+    const double residentAfter = statusMiB("VmRSS:");
+    const double peak = statusMiB("VmHWM:");
 
     std::vector<double> coldGap, coldTook, warmGaps, warmTook, inlineGaps;
     background(coldGap, coldTook); // the warm office is started by this press
@@ -180,10 +228,22 @@ int main(int argc, char* argv[]) {
     report("through the print runner, cold first press", coldGap);
     report("through the print runner, warm office", warmGaps);
     report("on the interface thread (as before), warm office", inlineGaps);
+    report("through the print runner, renderer, first press", ownFirstGap);
+    report("through the print runner, renderer", ownGaps);
     std::printf("\nPress -> print handed over (through the runner)\n");
     report("cold first press", coldTook);
     report("warm office", warmTook);
-    const qsizetype expected = qsizetype(1 + presses + std::max(2, presses / 2));
+    report("renderer, first press", ownFirstTook);
+    report("renderer", ownTook);
+    if (!ownTook.empty() && !warmTook.empty())
+        std::printf("renderer %.1fx faster than the warm office (medians)\n",
+                    median(warmTook) / median(ownTook));
+    std::printf("\nMemory of this process over the renderer's presses: resident %.1f -> %.1f MiB "
+                "(+%.1f), peak +%.1f MiB\n",
+                residentBefore, residentAfter, residentAfter - residentBefore,
+                peak - residentBefore);
+    const qsizetype expected =
+        qsizetype(1 + presses + std::max(2, presses / 2)) + qsizetype(1 + presses);
     std::printf("jobs in the queue: %lld of %lld; messages shown: %d\n", qint64(jobs),
                 qint64(expected), shown.shown);
     return jobs == expected && shown.shown == 0 ? 0 : 1;

@@ -75,13 +75,12 @@ Result<std::unique_ptr<Spreadsheet>> ComOfficeEngine::createSpreadsheet() {
     return std::unique_ptr<Spreadsheet>(std::make_unique<ComSpreadsheet>(std::move(excel).value()));
 }
 
-std::unique_ptr<OfficeEngine> makeWindowsOfficeEngine(OfficeEngine& builtIn,
-                                                      std::function<bool()> libreOfficeFound) {
-    auto probe = [found = std::move(libreOfficeFound)] {
+std::unique_ptr<OfficeEngine> makeWindowsOfficeEngine(OfficeEngine& builtIn) {
+    auto probe = [] {
         OfficeAvailability available;
         available.word = com::isRegistered(L"Word.Application");
         available.excel = com::isRegistered(L"Excel.Application");
-        available.libreOffice = found && found();
+        available.builtInOutput = true;
         return available;
     };
     return std::make_unique<ChoosingOfficeEngine>(std::move(probe),

@@ -21,10 +21,9 @@ public:
 };
 
 // The engine the Windows program prints with: Word or Excel where registered, else
-// builtIn where libreOfficeFound() says LibreOffice can print, else a message
+// builtIn, which prints through LibreOffice or the program's own renderer
 // (ChoosingOfficeEngine). builtIn must outlive the result.
-std::unique_ptr<OfficeEngine> makeWindowsOfficeEngine(OfficeEngine& builtIn,
-                                                      std::function<bool()> libreOfficeFound);
+std::unique_ptr<OfficeEngine> makeWindowsOfficeEngine(OfficeEngine& builtIn);
 
 // The failure of a COM layer call as the user reads it.
 Error toError(const com::ComError& error);

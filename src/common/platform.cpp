@@ -26,4 +26,13 @@ QString libreOfficeInstallAdvice(Platform platform) {
     return u"Установите LibreOffice (бесплатный офисный пакет) и повторите."_s;
 }
 
+QString noDefaultPrinterMessage(Platform platform) {
+    if (platform == Platform::Windows)
+        return u"Не настроен принтер по умолчанию. Подключите принтер и назначьте его принтером "
+               u"по умолчанию в параметрах Windows («Принтеры и сканеры»), затем повторите "
+               u"печать."_s;
+    return u"Не настроен принтер по умолчанию. Подключите принтер и назначьте его принтером "
+           u"по умолчанию в настройках печати системы (CUPS), затем повторите печать."_s;
+}
+
 } // namespace kvitor

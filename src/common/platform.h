@@ -18,4 +18,8 @@ Platform currentPlatform();
 // of a message: the packages and the command on Linux, the program itself elsewhere.
 QString libreOfficeInstallAdvice(Platform platform = currentPlatform());
 
+// Why nothing can be printed when the system has no default printer, and how to set one up
+// (CUPS's settings, or Windows' own).
+QString noDefaultPrinterMessage(Platform platform = currentPlatform());
+
 } // namespace kvitor

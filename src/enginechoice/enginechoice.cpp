@@ -1,5 +1,7 @@
 #include "enginechoice/enginechoice.h"
 
+#include <utility>
+
 namespace kvitor {
 
 using namespace Qt::Literals::StringLiterals;
@@ -9,22 +11,22 @@ namespace {
 // Which engine fills and prints a template.
 enum class EngineKind {
     Com,     // Microsoft Word or Excel through COM automation (Windows)
-    BuiltIn, // the program fills the template itself and prints through LibreOffice
+    BuiltIn, // the program fills the template itself; LibreOffice or its own renderer prints
     None     // nothing on this computer can print it
 };
 
-EngineKind choose(bool applicationInstalled, bool libreOffice) {
+EngineKind choose(bool applicationInstalled, bool builtInOutput) {
     if (applicationInstalled)
         return EngineKind::Com;
-    return libreOffice ? EngineKind::BuiltIn : EngineKind::None;
+    return builtInOutput ? EngineKind::BuiltIn : EngineKind::None;
 }
 
 EngineKind chooseWordProcessorEngine(const OfficeAvailability& available) {
-    return choose(available.word, available.libreOffice);
+    return choose(available.word, available.builtInOutput);
 }
 
 EngineKind chooseSpreadsheetEngine(const OfficeAvailability& available) {
-    return choose(available.excel, available.libreOffice);
+    return choose(available.excel, available.builtInOutput);
 }
 
 } // namespace
@@ -87,6 +89,29 @@ Result<std::unique_ptr<Spreadsheet>> ChoosingOfficeEngine::createSpreadsheet() {
         break;
     }
     return Error{noSpreadsheetMessage()};
+}
+
+ChoosingDocumentOutput::ChoosingDocumentOutput(std::function<bool()> libreOfficeFound,
+                                               DocumentOutput& libreOffice, DocumentOutput& own)
+    : m_libreOfficeFound(std::move(libreOfficeFound))
+    , m_libreOffice(libreOffice)
+    , m_own(own) {}
+
+DocumentOutput& ChoosingDocumentOutput::chosen() const {
+    return m_libreOfficeFound && m_libreOfficeFound() ? m_libreOffice : m_own;
+}
+
+Status ChoosingDocumentOutput::print(const QString& path) {
+    return chosen().print(path);
+}
+
+Status ChoosingDocumentOutput::show(const QString& path) {
+    return chosen().show(path);
+}
+
+Result<QString> ChoosingDocumentOutput::convert(const QString& path, const QString& outDir,
+                                                const QString& extension) {
+    return chosen().convert(path, outDir, extension);
 }
 
 } // namespace kvitor

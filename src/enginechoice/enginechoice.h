@@ -1,6 +1,7 @@
 #pragma once
 
 #include "common/platform.h"
+#include "office/documentoutput.h"
 #include "office/office.h"
 
 #include <QString>
@@ -12,12 +13,14 @@ namespace kvitor {
 
 // What is installed, as far as printing is concerned.
 struct OfficeAvailability {
-    bool word = false;        // "Word.Application" is registered
-    bool excel = false;       // "Excel.Application" is registered
-    bool libreOffice = false; // LibreOffice is there to print and show the built-in engine's copy
+    bool word = false;  // "Word.Application" is registered
+    bool excel = false; // "Excel.Application" is registered
+    // The built-in engine's copy can be printed and shown: by LibreOffice, or by the
+    // program's own renderer, which is there wherever the program is.
+    bool builtInOutput = false;
 };
 
-// Why "Печать" cannot print: neither Word nor LibreOffice is installed; where there is no
+// Why "Печать" cannot print: neither Word nor a printer of the built-in engine; where there is no
 // Word to install (any platform but Windows), that LibreOffice is missing and what to
 // install.
 QString noWordProcessorMessage(Platform platform = currentPlatform());
@@ -26,8 +29,8 @@ QString noSpreadsheetMessage(Platform platform = currentPlatform());
 
 // The engine that the print operations are given: each time an application is asked
 // for, it looks at what is installed (probe) and hands the request to the COM engine
-// where that application is installed, otherwise to the built-in engine if LibreOffice
-// can print its copy, otherwise fails with the message above. `com` may be null (no COM
+// where that application is installed, otherwise to the built-in engine if its copy can
+// be printed (builtInOutput), otherwise fails with the message above. `com` may be null (no COM
 // on this platform): Word and Excel then count as missing whatever the probe says.
 class ChoosingOfficeEngine final : public OfficeEngine {
 public:
@@ -47,6 +50,28 @@ private:
     Probe m_probe;
     std::unique_ptr<OfficeEngine> m_com;
     OfficeEngine& m_builtIn;
+};
+
+// Where the built-in engine's filled copies go: to LibreOffice where it is found (asked at
+// every call, so an office installed while the program runs is used from the next press),
+// otherwise to the program's own printing and preview (`own`), which also gives the message
+// for what only an office can do (converting a template of the older binary formats).
+class ChoosingDocumentOutput final : public DocumentOutput {
+public:
+    ChoosingDocumentOutput(std::function<bool()> libreOfficeFound, DocumentOutput& libreOffice,
+                           DocumentOutput& own);
+
+    Status print(const QString& path) override;
+    Status show(const QString& path) override;
+    Result<QString> convert(const QString& path, const QString& outDir,
+                            const QString& extension) override;
+
+private:
+    DocumentOutput& chosen() const;
+
+    std::function<bool()> m_libreOfficeFound;
+    DocumentOutput& m_libreOffice;
+    DocumentOutput& m_own;
 };
 
 } // namespace kvitor

@@ -12,8 +12,14 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QProcess>
+#include <QSettings>
 #include <QStandardPaths>
 #include <QTemporaryDir>
+
+#ifdef Q_OS_WIN
+#include <windows.h>
+#include <winspool.h>
+#endif
 
 #include <algorithm>
 #include <cerrno>
@@ -92,7 +98,54 @@ QString failureOf(const ProcessOutcome& outcome, const QString& goal, const QStr
     return {};
 }
 
+#ifdef Q_OS_WIN
+// What the registry's "App Paths" entries of soffice.exe say, the machine's and the user's.
+QStringList registeredLibreOffice() {
+    QStringList found;
+    for (const QString& root : {u"HKEY_LOCAL_MACHINE"_s, u"HKEY_CURRENT_USER"_s}) {
+        const QSettings entry(
+            root + u"\\SOFTWARE\\Microsoft\\Windows\\CurrentVersion\\App Paths\\soffice.exe"_s,
+            QSettings::NativeFormat);
+        QString path = entry.value(u"Default"_s).toString().trimmed();
+        if (path.size() > 1 && path.startsWith(u'"') && path.endsWith(u'"')) {
+            path = path.mid(1, path.size() - 2);
+        }
+        if (!path.isEmpty()) {
+            found.append(path);
+        }
+    }
+    return found;
+}
+
+// Whether Windows has a default printer.
+bool windowsHasDefaultPrinter() {
+    DWORD size = 0;
+    return GetDefaultPrinterW(nullptr, &size) || GetLastError() == ERROR_INSUFFICIENT_BUFFER;
+}
+#endif
+
 } // namespace
+
+QString installedLibreOffice(const QStringList& registered,
+                             const QProcessEnvironment& environment) {
+    for (const QString& path : registered) {
+        if (QFileInfo(path).isFile()) {
+            return QFileInfo(path).absoluteFilePath();
+        }
+    }
+    for (const QString& variable : {u"ProgramFiles"_s, u"ProgramW6432"_s, u"ProgramFiles(x86)"_s}) {
+        const QString folder = environment.value(variable);
+        if (folder.isEmpty()) {
+            continue;
+        }
+        const QString path =
+            QDir(QDir::fromNativeSeparators(folder)).filePath(u"LibreOffice/program/soffice.exe"_s);
+        if (QFileInfo(path).isFile()) {
+            return QFileInfo(path).absoluteFilePath();
+        }
+    }
+    return {};
+}
 
 LibreOfficeOutput::LibreOfficeOutput()
     : LibreOfficeOutput(Settings{}) {}
@@ -107,9 +160,8 @@ QString LibreOfficeOutput::missingMessage() {
            libreOfficeInstallAdvice();
 }
 
-QString LibreOfficeOutput::noPrinterMessage() {
-    return u"Не настроен принтер по умолчанию. Подключите принтер и назначьте его принтером "
-           u"по умолчанию в настройках печати системы (CUPS), затем повторите печать."_s;
+QString LibreOfficeOutput::noPrinterMessage(Platform platform) {
+    return noDefaultPrinterMessage(platform);
 }
 
 QString LibreOfficeOutput::findProgram(const QString& name) const {
@@ -127,10 +179,22 @@ QString LibreOfficeOutput::findLibreOffice() const {
             return found;
         }
     }
+#ifdef Q_OS_WIN
+    // LibreOffice's installer does not put it on PATH.
+    return installedLibreOffice(registeredLibreOffice(), m_settings.environment);
+#else
     return {};
+#endif
 }
 
 Status LibreOfficeOutput::checkDefaultPrinter() const {
+#ifdef Q_OS_WIN
+    // Windows prints without CUPS: LibreOffice hands the job to the Windows print system.
+    if (!windowsHasDefaultPrinter()) {
+        return Error{noPrinterMessage()};
+    }
+    return {};
+#else
     const QString lpstat = findProgram(u"lpstat"_s);
     if (lpstat.isEmpty()) {
         return Error{u"Для печати нужна система печати CUPS, но она не найдена. Установите "
@@ -149,6 +213,7 @@ Status LibreOfficeOutput::checkDefaultPrinter() const {
         return Error{noPrinterMessage()};
     }
     return {};
+#endif
 }
 
 std::optional<qint64> LibreOfficeOutput::lastJobOfOurs() const {

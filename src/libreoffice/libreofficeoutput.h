@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/platform.h"
 #include "libreoffice/privatefolder.h"
 #include "libreoffice/warmoffice.h"
 #include "office/documentoutput.h"
@@ -16,6 +17,11 @@ namespace kvitor {
 // `soffice` (or `libreoffice`) on the PATH of the environment, starts it with an argument
 // list (never a shell) and a profile of its own, and reports each failure in one Russian
 // message: LibreOffice missing, no default printer, a non-zero exit, a time-out.
+// The first of `registered` (the paths Windows' "App Paths" entries give for soffice.exe)
+// that is a file, else LibreOffice's program in the install folders that the environment's
+// ProgramFiles, ProgramW6432 and ProgramFiles(x86) name; empty when none is there.
+QString installedLibreOffice(const QStringList& registered, const QProcessEnvironment& environment);
+
 class LibreOfficeOutput final : public DocumentOutput {
 public:
     struct Settings {
@@ -54,13 +60,14 @@ public:
     // holds every process of that window.
     Result<qint64> startPreview(const QString& path);
 
-    // The full path of LibreOffice on the environment's PATH; empty when it is not there.
+    // The full path of LibreOffice on the environment's PATH; on Windows, where its installer
+    // puts it otherwise (installedLibreOffice()). Empty when it is not there.
     QString findLibreOffice() const;
 
     // The message when LibreOffice is not installed.
     static QString missingMessage();
-    // The message when CUPS has no default printer.
-    static QString noPrinterMessage();
+    // The message when the system has no default printer: CUPS's, or Windows' own.
+    static QString noPrinterMessage(Platform platform = currentPlatform());
 
 private:
     QString findProgram(const QString& name) const;

@@ -4,6 +4,8 @@
 #include "libreoffice/libreofficeoutput.h"
 #include "libreoffice/privatefolder.h"
 #include "ooxml/ooxmlengine.h"
+#include "qtprint/qtprintoutput.h"
+#include "qtprint/renderedpages.h"
 
 #ifdef Q_OS_WIN
 #include "com/comapplication.h"
@@ -29,19 +31,23 @@ struct OfficeEngines::Parts {
         settings.warm = warm;
         return settings;
     }()};
-    OoxmlEngine builtIn{libreOffice, run.path()};
+    // Where no LibreOffice is found: the program's own renderer, Qt's printing and preview.
+    QtPrintOutput ownOutput{{.load = loadRenderedPages, .pdfFile = {}}};
+    ChoosingDocumentOutput output{[this] { return !libreOffice.findLibreOffice().isEmpty(); },
+                                  libreOffice, ownOutput};
+    OoxmlEngine builtIn{output, run.path()};
     std::unique_ptr<OfficeEngine> chosen;
 
     Parts() {
         folder.removeStale(QDateTime::currentDateTime());
-        auto libreOfficeFound = [this] { return !libreOffice.findLibreOffice().isEmpty(); };
+        // The built-in engine prints everywhere: through LibreOffice or its own renderer.
 #ifdef Q_OS_WIN
-        chosen = makeWindowsOfficeEngine(builtIn, libreOfficeFound);
+        chosen = makeWindowsOfficeEngine(builtIn);
 #else
         chosen = std::make_unique<ChoosingOfficeEngine>(
-            [libreOfficeFound] {
+            [] {
                 OfficeAvailability available;
-                available.libreOffice = libreOfficeFound();
+                available.builtInOutput = true;
                 return available;
             },
             nullptr, builtIn);

@@ -8,9 +8,10 @@
 namespace kvitor {
 
 // The office engines the program prints with, alive as long as the main window. On
-// Windows Word and Excel through COM where they are installed; everywhere the built-in
+// Windows Word and Excel through COM where they are installed; otherwise the built-in
 // engine, which fills the templates itself and prints and shows the filled copy through
-// LibreOffice; where neither can print, a message saying what to install. Made at start,
+// LibreOffice where it is found, and through the program's own renderer (Qt's printing
+// and preview) where it is not. Made at start,
 // they first clear the user's private folder of what earlier runs left and nothing shows
 // any more (PrivateFolder::removeStale()).
 class OfficeEngines {

@@ -475,5 +475,41 @@ TEST_F(StandIns, convertWithoutOutputIsAFailure) {
     EXPECT_TRUE(converted.error().contains(u"xlsx"_s)) << converted.error().toStdString();
 }
 
+// Where Windows' LibreOffice is found without PATH: the registered path first, then the
+// install folders the environment names; a registered path that is gone is passed over.
+TEST(InstalledLibreOffice, registeredPathFirstThenTheInstallFolders) {
+    QTemporaryDir root;
+    ASSERT_TRUE(root.isValid());
+    const auto place = [&](const QString& relative) {
+        const QString path = root.filePath(relative);
+        QDir().mkpath(QFileInfo(path).path());
+        QFile file(path);
+        EXPECT_TRUE(file.open(QIODevice::WriteOnly));
+        return QFileInfo(path).absoluteFilePath();
+    };
+    const QString registered = place(u"Custom/LO/program/soffice.exe"_s);
+    const QString x86 = place(u"Program Files (x86)/LibreOffice/program/soffice.exe"_s);
+    const QString gone = root.filePath(u"Old/soffice.exe"_s);
+    QProcessEnvironment environment;
+    environment.insert(u"ProgramFiles"_s,
+                       QDir::toNativeSeparators(root.filePath(u"Program Files"_s)));
+    environment.insert(u"ProgramFiles(x86)"_s, root.filePath(u"Program Files (x86)"_s));
+
+    struct Case {
+        QStringList registered;
+        QString expected;
+    };
+    const Case cases[] = {
+        {{gone, registered}, registered},
+        {{gone}, x86},
+        {{}, x86},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(installedLibreOffice(c.registered, environment), c.expected);
+    const QString main = place(u"Program Files/LibreOffice/program/soffice.exe"_s);
+    EXPECT_EQ(installedLibreOffice({gone}, environment), main);
+    EXPECT_EQ(installedLibreOffice({gone}, QProcessEnvironment()), QString());
+}
+
 } // namespace
 } // namespace kvitor

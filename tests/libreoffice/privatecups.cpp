@@ -153,7 +153,7 @@ Status PrivateCups::start() {
     }
     const QString server =
         u"Listen %1\nBrowsing Off\nWebInterface No\nDefaultAuthType None\n"
-        u"LogLevel warn\nMaxJobs 0\nPreserveJobHistory Yes\n"
+        u"LogLevel warn\nMaxJobs 0\nPreserveJobHistory Yes\nPreserveJobFiles Yes\n"
         u"<Location />\n  Order allow,deny\n  Allow all\n</Location>\n"_s.arg(socketPath());
     if (!writeFile(path(u"cups-files.conf"_s), files) ||
         !writeFile(path(u"cupsd.conf"_s), server)) {
@@ -220,6 +220,28 @@ Result<QString> PrivateCups::takePrintedText(std::chrono::milliseconds timeLimit
     }
     const Result<QByteArray> text = runClient(u"pdftotext"_s, {outputPath(), u"-"_s});
     QFile::remove(outputPath());
+    if (!text) {
+        return Error{text.error()};
+    }
+    return QString::fromUtf8(*text);
+}
+
+Result<QString> PrivateCups::takeSentText(std::chrono::milliseconds timeLimit) {
+    if (const Status printed = waitForOutput(timeLimit); !printed) {
+        return Error{printed.error()};
+    }
+    QFile::remove(outputPath());
+    // The spool keeps each job's document as d<job>-<n>; the newest is the last job's.
+    const QFileInfoList sent =
+        QDir(path(u"spool"_s)).entryInfoList({u"d*-*"_s}, QDir::Files, QDir::Time);
+    if (sent.isEmpty()) {
+        return Error{u"no job document in "_s + path(u"spool"_s)};
+    }
+    const Result<QByteArray> text =
+        runClient(u"pdftotext"_s, {sent.first().absoluteFilePath(), u"-"_s});
+    for (const QFileInfo& document : sent) {
+        QFile::remove(document.absoluteFilePath());
+    }
     if (!text) {
         return Error{text.error()};
     }

@@ -14,8 +14,8 @@ namespace kvitor::test {
 
 // A CUPS server of the test's own: cupsd with every file under one temporary folder,
 // listening on a socket there, and a default queue "kvitor-pdf" that writes each job as
-// a PDF file into the folder, with the document's text kept. Nothing under /etc/cups is
-// touched. Give the programs under test environment() and they print there.
+// a PDF file into the folder, with the document's text kept; the spool keeps what was sent. Nothing
+// under /etc/cups is touched. Give the programs under test environment() and they print there.
 class PrivateCups {
 public:
     PrivateCups();
@@ -43,6 +43,9 @@ public:
     // Waits until no job is pending and the queue's output file is there, then gives its
     // text (pdftotext) and removes the file, so that the next job is read on its own.
     Result<QString> takePrintedText(std::chrono::milliseconds timeLimit = std::chrono::seconds(30));
+    // As takePrintedText(), but gives the text of the document the program sent for the
+    // last job (kept in the spool: the queue's filters may lose a PDF's text).
+    Result<QString> takeSentText(std::chrono::milliseconds timeLimit = std::chrono::seconds(30));
     // As takePrintedText(), but moves the printed PDF file to `destination` instead.
     Status takePrintedPdf(const QString& destination,
                           std::chrono::milliseconds timeLimit = std::chrono::seconds(30));

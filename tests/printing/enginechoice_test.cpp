@@ -107,17 +107,18 @@ struct ChoosingFixture : ::testing::Test {
 struct ChoiceCase {
     bool word;
     bool excel;
-    bool libreOffice;
+    bool builtInOutput;    // LibreOffice or the program's renderer
     const char* wordForm;  // "Печать"
     const char* olderForm; // "Печать лицевой ", "Печать оборотной"
 };
 
-class EngineChoiceTest : public ChoosingFixture, public ::testing::WithParamInterface<ChoiceCase> {};
+class EngineChoiceTest : public ChoosingFixture,
+                         public ::testing::WithParamInterface<ChoiceCase> {};
 
 TEST_P(EngineChoiceTest, eachApplicationGoesToItsOfficeOrTheBuiltInEngine) {
     const ChoiceCase& c = GetParam();
     ChoosingOfficeEngine engine = make();
-    available = {c.word, c.excel, c.libreOffice};
+    available = {c.word, c.excel, c.builtInOutput};
     const auto expected = [](const char* tag, const QString& message) {
         return tag ? QString::fromLatin1(tag) : u"error: "_s + message;
     };
@@ -132,7 +133,7 @@ constexpr const char* None = nullptr;
 INSTANTIATE_TEST_SUITE_P(
     AllInstallations, EngineChoiceTest,
     ::testing::Values(
-        // word, excel, LibreOffice -> "Печать", older buttons
+        // word, excel, built-in output -> "Печать", older buttons
         ChoiceCase{true, true, true, Com, Com}, ChoiceCase{true, true, false, Com, Com},
         ChoiceCase{true, false, true, Com, BuiltIn}, ChoiceCase{true, false, false, Com, None},
         ChoiceCase{false, true, true, BuiltIn, Com}, ChoiceCase{false, true, false, None, Com},
@@ -141,7 +142,7 @@ INSTANTIATE_TEST_SUITE_P(
 
 TEST_F(ChoosingFixture, handsEachApplicationToTheEngineChosenForIt) {
     ChoosingOfficeEngine engine = make();
-    available = {false, true, true}; // Excel, no Word, LibreOffice
+    available = {false, true, true}; // Excel, no Word
     EXPECT_EQ(tagOf(engine.createWordProcessor()), u"built-in"_s);
     EXPECT_EQ(tagOf(engine.createSpreadsheet()), u"com"_s);
     EXPECT_EQ(log, (std::vector<QString>{u"built-in word"_s, u"com excel"_s}));
@@ -151,7 +152,7 @@ TEST_F(ChoosingFixture, looksAtWhatIsInstalledAtEveryPress) {
     ChoosingOfficeEngine engine = make();
     available = {false, false, false};
     EXPECT_EQ(tagOf(engine.createWordProcessor()), u"error: "_s + noWordProcessorMessage());
-    available.libreOffice = true; // installed while the program runs
+    available.builtInOutput = true; // installed while the program runs
     EXPECT_EQ(tagOf(engine.createWordProcessor()), u"built-in"_s);
     available.word = true;
     EXPECT_EQ(tagOf(engine.createWordProcessor()), u"com"_s);
@@ -224,8 +225,67 @@ TEST_F(ChoosingFixture, withoutComEngine_wordAndExcelCountAsMissing) {
     available = {true, true, true};
     EXPECT_EQ(tagOf(engine.createWordProcessor()), u"built-in"_s);
     EXPECT_EQ(tagOf(engine.createSpreadsheet()), u"built-in"_s);
-    available.libreOffice = false;
+    available.builtInOutput = false;
     EXPECT_EQ(tagOf(engine.createSpreadsheet()), u"error: "_s + noSpreadsheetMessage());
+}
+
+// Records each call with its output's name; fails with `failure` when set.
+class RecordingOutput final : public DocumentOutput {
+public:
+    RecordingOutput(QString name, std::vector<QString>& log)
+        : m_name(std::move(name))
+        , m_log(log) {}
+    Status print(const QString& path) override { return record(u"print "_s + path); }
+    Status show(const QString& path) override { return record(u"show "_s + path); }
+    Result<QString> convert(const QString& path, const QString&, const QString&) override {
+        if (Status done = record(u"convert "_s + path); !done)
+            return Error{done.error()};
+        return m_name + u".docx"_s;
+    }
+    QString failure;
+
+private:
+    Status record(const QString& call) {
+        m_log.push_back(m_name + u' ' + call);
+        if (!failure.isEmpty())
+            return Error{failure};
+        return {};
+    }
+    QString m_name;
+    std::vector<QString>& m_log;
+};
+
+// The built-in engine's copies go to LibreOffice where it is found at the moment of the
+// call, otherwise to the program's own output, whose failures come through unchanged.
+TEST(ChoosingDocumentOutput, eachCallGoesToLibreOfficeWhereFoundElseToTheProgramsOwn) {
+    std::vector<QString> log;
+    RecordingOutput office(u"office"_s, log);
+    RecordingOutput own(u"own"_s, log);
+    bool found = false;
+    int probes = 0;
+    ChoosingDocumentOutput output(
+        [&] {
+            ++probes;
+            return found;
+        },
+        office, own);
+
+    EXPECT_TRUE(output.print(u"a"_s).ok());
+    EXPECT_TRUE(output.show(u"b"_s).ok());
+    found = true; // installed while the program runs
+    EXPECT_TRUE(output.print(u"c"_s).ok());
+    EXPECT_EQ(output.convert(u"d"_s, u"out"_s, u"docx"_s).value(), u"office.docx"_s);
+    found = false;
+    own.failure = u"Шаблон нельзя прочитать без офисного пакета."_s;
+    const Result<QString> converted = output.convert(u"e"_s, u"out"_s, u"docx"_s);
+    ASSERT_FALSE(converted.ok());
+    EXPECT_EQ(converted.error(), own.failure);
+    EXPECT_EQ(output.show(u"f"_s).error(), own.failure);
+
+    EXPECT_EQ(log,
+              (std::vector<QString>{u"own print a"_s, u"own show b"_s, u"office print c"_s,
+                                    u"office convert d"_s, u"own convert e"_s, u"own show f"_s}));
+    EXPECT_EQ(probes, 6);
 }
 
 } // namespace
