@@ -116,8 +116,8 @@ extern "C" int LLVMFuzzerTestOneInput(const std::uint8_t* data, std::size_t size
     prompter.notesAllowed = false;
     // A register in UTF-8 is shown as UTF-8, its byte-order mark dropped; any other as
     // Windows-1251.
-    QStringList lines = parseLines(
-        fileForm.encoding == FileForm::Encoding::Utf8WithBom ? bytes.sliced(3) : bytes);
+    QStringList lines =
+        parseLines(fileForm.encoding == FileForm::Encoding::Utf8WithBom ? bytes.sliced(3) : bytes);
     if (fileForm.isUtf8()) {
         for (QString& line : lines)
             line = QString::fromUtf8(cp1251::encode(line));

@@ -7,8 +7,8 @@
 // Templates are taken beside the executable, or from KVITOR_SOURCE_DIR/templates.
 #include "ooxml/ooxmlengine.h"
 #include "ooxml/package.h"
-#include "qr/qrsymbol.h"
 #include "printing/qrplacement.h"
+#include "qr/qrsymbol.h"
 #include "sampleform.h"
 
 #include <QCoreApplication>

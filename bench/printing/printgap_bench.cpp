@@ -11,11 +11,11 @@
 #include "libreoffice/libreofficeoutput.h"
 #include "ooxml/ooxmlengine.h"
 #include "printing/printoperations.h"
-#include "qtprint/qtprintoutput.h"
-#include "qtprint/renderedpages.h"
-#include "privatecups.h"
 #include "printing/printrunner.h"
 #include "printing/relayprompter.h"
+#include "privatecups.h"
+#include "qtprint/qtprintoutput.h"
+#include "qtprint/renderedpages.h"
 #include "taxform/taxform.h"
 
 #include <QDir>

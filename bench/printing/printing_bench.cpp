@@ -1,7 +1,7 @@
-#include "printing_fake/recordingoffice.h"
 #include "printing/printoperations.h"
 #include "printing/sheetcellmap.h"
 #include "printing/wordcellmap.h"
+#include "printing_fake/recordingoffice.h"
 #include "taxform/requisites.h"
 
 #include <QDir>

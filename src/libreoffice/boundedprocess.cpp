@@ -44,13 +44,13 @@ void logOutcome(const QString& program, const QStringList& arguments,
         qCWarning(lcOffice).noquote() << program << "did not start:" << outcome.startError;
         return;
     case ProcessOutcome::Kind::Crashed:
-        qCWarning(lcOffice).noquote() << program << arguments.join(u' ')
-                                      << "crashed; last output:" << last;
+        qCWarning(lcOffice).noquote()
+            << program << arguments.join(u' ') << "crashed; last output:" << last;
         return;
     case ProcessOutcome::Kind::TimedOut:
-        qCWarning(lcOffice).noquote() << program << arguments.join(u' ')
-                                      << "ran past its time limit and was killed; last output:"
-                                      << last;
+        qCWarning(lcOffice).noquote()
+            << program << arguments.join(u' ')
+            << "ran past its time limit and was killed; last output:" << last;
         return;
     }
 }

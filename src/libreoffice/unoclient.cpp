@@ -168,9 +168,9 @@ public:
                 bridge::BridgeFactory::create(m_local)->createBridge(
                     rtl::OUString(), rtl::OUString::createFromAscii("urp"), connection, {});
             m_bridge.set(bridge, UNO_QUERY);
-            m_remote.set(bridge->getInstance(rtl::OUString::createFromAscii(
-                             "StarOffice.ComponentContext")),
-                         UNO_QUERY);
+            m_remote.set(
+                bridge->getInstance(rtl::OUString::createFromAscii("StarOffice.ComponentContext")),
+                UNO_QUERY);
             if (!m_remote.is()) {
                 error = "the office gave no component context";
                 disconnect();

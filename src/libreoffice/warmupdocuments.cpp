@@ -88,15 +88,16 @@ Status writeArchive(const QString& path, const Parts& parts) {
             zip_source_free(source);
             zip_discard(archive);
             QFile::remove(partial);
-            return Error{u"не удалось записать %1: %2"_s.arg(QDir::toNativeSeparators(partial),
-                                                             reason)};
+            return Error{
+                u"не удалось записать %1: %2"_s.arg(QDir::toNativeSeparators(partial), reason)};
         }
     }
     if (zip_close(archive) != 0) {
         const QString reason = QString::fromUtf8(zip_strerror(archive));
         zip_discard(archive);
         QFile::remove(partial);
-        return Error{u"не удалось записать %1: %2"_s.arg(QDir::toNativeSeparators(partial), reason)};
+        return Error{
+            u"не удалось записать %1: %2"_s.arg(QDir::toNativeSeparators(partial), reason)};
     }
     QFile::remove(path);
     if (!QFile::rename(partial, path)) {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "common/result.h"
-#include "printing/logging.h"
 #include "office/office.h"
+#include "printing/logging.h"
 
 #include <QString>
 #include <QStringList>

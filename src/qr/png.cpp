@@ -1,8 +1,7 @@
 #include "qr/png.h"
 
-#include <zlib.h>
-
 #include <algorithm>
+#include <zlib.h>
 
 namespace kvitor::qr {
 

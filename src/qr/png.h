@@ -20,7 +20,6 @@ QByteArray encodePng(const Bitmap& bitmap, unsigned dotsPerMetre = 0);
 // The same PNG from its scanlines already packed: per row the filter byte 0, then the
 // pixels eight to a byte, the first one in the highest bit, 1 for white. Empty when
 // `rows` does not hold `height` rows of that width.
-QByteArray encodePngRows(int width, int height, const QByteArray& rows,
-                         unsigned dotsPerMetre = 0);
+QByteArray encodePngRows(int width, int height, const QByteArray& rows, unsigned dotsPerMetre = 0);
 
 } // namespace kvitor::qr

@@ -4,8 +4,8 @@
 // one's window forward.
 
 #include "app/instancelock.h"
-#include "testfolders.h"
 #include "programenvironment.h"
+#include "testfolders.h"
 
 #include <QCoreApplication>
 #include <QCryptographicHash>

@@ -1,5 +1,5 @@
-#include "office_engines/officeengines.h"
 #include "libreoffice/privatefolder.h"
+#include "office_engines/officeengines.h"
 
 #include <QDateTime>
 #include <QDir>

@@ -1,7 +1,7 @@
 // The Excel driver against a scripted stand-in for "Excel.Application", and the path
 // where Excel is not installed, against the real registry.
-#include "fakedispatch.h"
 #include "com/comexcel.h"
+#include "fakedispatch.h"
 #include "processes.h"
 #include "testing.h"
 

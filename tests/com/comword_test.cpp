@@ -1,7 +1,7 @@
 // The Word driver against a scripted stand-in for "Word.Application", and the path
 // where Word is not installed, against the real registry.
-#include "fakedispatch.h"
 #include "com/comword.h"
+#include "fakedispatch.h"
 #include "processes.h"
 #include "testing.h"
 

@@ -1,7 +1,7 @@
 // The late-binding helper against objects that Wine provides (Scripting.FileSystemObject,
 // VBScript.RegExp) and against a scripted object for what those cannot raise.
-#include "fakedispatch.h"
 #include "com/dispatch.h"
+#include "fakedispatch.h"
 #include "testing.h"
 
 #include <iterator>

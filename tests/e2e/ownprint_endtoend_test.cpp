@@ -1,9 +1,9 @@
 #include "office_engines/officeengines.h"
 #include "printing/printoperations.h"
-#include "privatecups.h"
-#include "scriptedprompter.h"
 #include "printing/printrunner.h"
 #include "printing/relayprompter.h"
+#include "privatecups.h"
+#include "scriptedprompter.h"
 #include "taxform_ui/taxformwindow.h"
 #include "tempprogramdir.h"
 

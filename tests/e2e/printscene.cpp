@@ -1,4 +1,5 @@
 #include "printscene.h"
+
 #include "testfolders.h"
 
 #include <QFile>

@@ -1,7 +1,7 @@
-#include "ooxmlfixtures.h"
 #include "office/office.h"
 #include "ooxml/ooxmlengine.h"
 #include "ooxml/package.h"
+#include "ooxmlfixtures.h"
 
 #include <QDir>
 #include <QFile>

@@ -1,8 +1,8 @@
-#include "ooxmlfixtures.h"
 #include "office/office.h"
 #include "ooxml/package.h"
 #include "ooxml/worddocument.h"
 #include "ooxml/workbook.h"
+#include "ooxmlfixtures.h"
 
 #include <QFile>
 #include <QTemporaryDir>

@@ -1,11 +1,11 @@
 // Our own templates, filled through the engine as the print operations fill them and
 // read back cell by cell from the filled copy.
-#include "ooxmlfixtures.h"
 #include "office/office.h"
 #include "ooxml/ooxmlengine.h"
 #include "ooxml/package.h"
 #include "ooxml/worddocument.h"
 #include "ooxml/workbook.h"
+#include "ooxmlfixtures.h"
 #include "printing/printvalues.h"
 #include "printing/templateboxes.h"
 #include "printing/wordcellmap.h"

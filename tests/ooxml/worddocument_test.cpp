@@ -1,7 +1,7 @@
-#include "ooxmlfixtures.h"
 #include "office/office.h"
 #include "ooxml/package.h"
 #include "ooxml/worddocument.h"
+#include "ooxmlfixtures.h"
 
 #include <QTemporaryDir>
 #include <QXmlStreamReader>

@@ -1,6 +1,6 @@
-#include "ooxmlfixtures.h"
 #include "ooxml/package.h"
 #include "ooxml/workbook.h"
+#include "ooxmlfixtures.h"
 
 #include <QFile>
 #include <QTemporaryDir>

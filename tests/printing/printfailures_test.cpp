@@ -1,6 +1,6 @@
 #include "fakeform.h"
-#include "printing_fake/recordingoffice.h"
 #include "printing/printoperations.h"
+#include "printing_fake/recordingoffice.h"
 #include "qtprinters.h"
 #include "scriptedprompter.h"
 #include "taxform/requisites.h"

@@ -1,7 +1,7 @@
 #include "fakeform.h"
-#include "printing_fake/recordingoffice.h"
 #include "printing/printoperations.h"
 #include "printing/wordcellmap.h"
+#include "printing_fake/recordingoffice.h"
 #include "qtprinters.h"
 #include "scriptedprompter.h"
 #include "taxform/requisites.h"

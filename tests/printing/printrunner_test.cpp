@@ -1,7 +1,7 @@
 #include "common/cancellation.h"
-#include "scriptedprompter.h"
 #include "printing/printrunner.h"
 #include "printing/relayprompter.h"
+#include "scriptedprompter.h"
 
 #include <QSemaphore>
 #include <QSignalSpy>

@@ -1,6 +1,6 @@
 #include "fakeform.h"
-#include "printing_fake/recordingoffice.h"
 #include "printing/printoperations.h"
+#include "printing_fake/recordingoffice.h"
 #include "qr/qrsymbol.h"
 #include "records/cp1251.h"
 #include "scriptedprompter.h"

@@ -1,6 +1,6 @@
-#include "printing_fake/recordingoffice.h"
 #include "printing/sheetcellmap.h"
 #include "printing/sheetprint.h"
+#include "printing_fake/recordingoffice.h"
 #include "qtprinters.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
 #include "common/cancellation.h"
 #include "common/platform.h"
-#include "qtprint/qtprintoutput.h"
 #include "privatecups.h"
+#include "qtprint/qtprintoutput.h"
 
 #include <QApplication>
 #include <QMessageBox>

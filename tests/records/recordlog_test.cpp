@@ -5,9 +5,8 @@
 #include <QLoggingCategory>
 #include <QTemporaryDir>
 
-#include <gtest/gtest.h>
-
 #include <functional>
+#include <gtest/gtest.h>
 
 using namespace Qt::Literals::StringLiterals;
 
@@ -44,8 +43,8 @@ const QStringList payer{u"Иванова Мария Петровна"_s, u"г. �
 
 struct RefusedWrite {
     const char* name;
-    const char* rules;     // QT_LOGGING_RULES as the user would set them; empty: the default
-    bool expectLogged;     // whether the refusal leaves a line under those rules
+    const char* rules; // QT_LOGGING_RULES as the user would set them; empty: the default
+    bool expectLogged; // whether the refusal leaves a line under those rules
     std::function<bool(const QString& path)> write; // true when the write was refused
 };
 
@@ -101,12 +100,13 @@ INSTANTIATE_TEST_SUITE_P(
         RefusedWrite{"characterWithInfoOn", "kvitor.records.info=true", true, refusedCharacter},
         RefusedWrite{"characterByDefault", "", false, refusedCharacter},
         RefusedWrite{"lineBreakWithAllOn", "kvitor.records=true", true, refusedLineBreak},
-        RefusedWrite{"changedFileWithInfoOn", "kvitor.records.info=true", true,
-                     refusedChangedFile},
+        RefusedWrite{"changedFileWithInfoOn", "kvitor.records.info=true", true, refusedChangedFile},
         RefusedWrite{"missingFolderByDefault", "", true, failedInMissingFolder},
         RefusedWrite{"missingFolderSwitchedOff", "kvitor.records.warning=false", false,
                      failedInMissingFolder}),
-    [](const ::testing::TestParamInfo<RefusedWrite>& param) { return std::string(param.param.name); });
+    [](const ::testing::TestParamInfo<RefusedWrite>& param) {
+        return std::string(param.param.name);
+    });
 
 // With debug on, a read and a write leave their sizes and nothing of the lines.
 TEST_F(RecordLog, debugTellsSizesNotLines) {

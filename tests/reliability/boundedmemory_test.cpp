@@ -4,8 +4,8 @@
 // child whose address space is capped at 512 MiB: the engine refuses it with a message
 // and never dies for want of memory, and a template at the limits is filled.
 
-#include "ooxmlfixtures.h"
 #include "ooxml/ooxmlengine.h"
+#include "ooxmlfixtures.h"
 #include "unprivileged.h"
 
 #include <QDir>

@@ -4,8 +4,8 @@
 // file byte for byte afterwards.
 
 #include "directories_ui/directorywindow.h"
-#include "printing_fake/recordingoffice.h"
 #include "printing/printoperations.h"
+#include "printing_fake/recordingoffice.h"
 #include "records/cp1251.h"
 #include "scriptedprompter.h"
 #include "taxform_ui/taxformwindow.h"

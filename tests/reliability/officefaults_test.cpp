@@ -67,8 +67,7 @@ TEST_P(OfficeFault, givesOneMessageAndLeavesNothingBehind) {
     dir.writeLines(u"vidplat.pd4"_s, {u"1;Налог на имущество;18210601020031000110"_s});
     QMap<QString, QByteArray> templates;
     for (const QString& name : {u"pd4n.pd4"_s, u"pd4.pd4"_s}) {
-        templates[name] =
-            readFile(test::templatePath(name));
+        templates[name] = readFile(test::templatePath(name));
         ASSERT_FALSE(templates[name].isEmpty());
         dir.write(name, templates[name]);
     }

@@ -4,10 +4,10 @@
 
 #include "directories/directorydescription.h"
 #include "directories_ui/directorywindow.h"
-#include "ooxmlfixtures.h"
-#include "printing_fake/recordingoffice.h"
 #include "ooxml/ooxmlengine.h"
+#include "ooxmlfixtures.h"
 #include "printing/printoperations.h"
+#include "printing_fake/recordingoffice.h"
 #include "records/cp1251.h"
 #include "scriptedprompter.h"
 #include "taxform_ui/taxformwindow.h"

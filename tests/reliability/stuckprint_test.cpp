@@ -9,9 +9,9 @@
 #include "office/documentoutput.h"
 #include "ooxml/ooxmlengine.h"
 #include "printing/printoperations.h"
-#include "scriptedprompter.h"
 #include "printing/printrunner.h"
 #include "printing/relayprompter.h"
+#include "scriptedprompter.h"
 #include "tempprogramdir.h"
 
 #include <QDialog>

@@ -1,6 +1,6 @@
 // The starter set of requisites: what the files hold, and what installing does with them.
-#include "printing_fake/recordingoffice.h"
 #include "printing/printoperations.h"
+#include "printing_fake/recordingoffice.h"
 #include "records/checkdigits.h"
 #include "records/directoryrecords.h"
 #include "records/recordfile.h"

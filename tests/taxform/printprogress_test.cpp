@@ -1,13 +1,13 @@
 #include "common/cancellation.h"
 #include "office/documentoutput.h"
-#include "printing_fake/recordingoffice.h"
 #include "ooxml/ooxmlengine.h"
 #include "printing/printoperations.h"
-#include "scriptedprompter.h"
-#include "taxform_ui/printprogress.h"
 #include "printing/printrunner.h"
 #include "printing/relayprompter.h"
+#include "printing_fake/recordingoffice.h"
+#include "scriptedprompter.h"
 #include "taxform/taxform.h"
+#include "taxform_ui/printprogress.h"
 #include "taxform_ui/taxformwindow.h"
 #include "tempprogramdir.h"
 #include "testfolders.h"
@@ -368,7 +368,8 @@ private Q_SLOTS:
         OfficePrintHandler viaWorker(background, relay, dir.dir());
         PrintRunner runner(viaWorker, relay);
         QMdiArea area;
-        QPointer<QMdiSubWindow> window = createTaxFormWindow(variant, dir.dir(), prompter, runner, &runner);
+        QPointer<QMdiSubWindow> window =
+            createTaxFormWindow(variant, dir.dir(), prompter, runner, &runner);
         area.addSubWindow(window);
         area.show();
         window->show();

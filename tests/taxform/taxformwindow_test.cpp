@@ -1,6 +1,6 @@
 #include "filesizelimit.h"
-#include "printing_fake/recordingoffice.h"
 #include "printing/printoperations.h"
+#include "printing_fake/recordingoffice.h"
 #include "recordingprinter.h"
 #include "records/cp1251.h"
 #include "records/recordfile.h"

@@ -9,14 +9,14 @@
 // Usage: kvitor_com_print <log folder>   (program directory: the executable's folder,
 // the stand-in beside it; run by scripts/test-windows-com)
 #include "app_ui/mainwindow.h"
-#include "office_engines/officeengines.h"
-#include "comprintcases.h"
 #include "com/dispatch.h"
+#include "comprintcases.h"
+#include "office_engines/officeengines.h"
 #include "printing/printoperations.h"
-#include "records/cp1251.h"
-#include "standin/standinids.h"
 #include "printing/printrunner.h"
 #include "printing/relayprompter.h"
+#include "records/cp1251.h"
+#include "standin/standinids.h"
 #include "ui/appearance.h"
 #include "ui/qtprompter.h"
 

@@ -10,11 +10,11 @@
 #include "libreoffice/libreofficeoutput.h"
 #include "ooxml/ooxmlengine.h"
 #include "printing/printoperations.h"
+#include "printing/printrunner.h"
+#include "printing/relayprompter.h"
 #include "qtprint/qtprintoutput.h"
 #include "qtprint/renderedpages.h"
 #include "scriptedprompter.h"
-#include "printing/printrunner.h"
-#include "printing/relayprompter.h"
 #include "taxform_ui/taxformwindow.h"
 #include "tempprogramdir.h"
 

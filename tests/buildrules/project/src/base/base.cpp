@@ -1,1 +1,3 @@
-int baseValue() { return 1; }
+int baseValue() {
+    return 1;
+}

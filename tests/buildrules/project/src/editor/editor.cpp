@@ -1,1 +1,3 @@
-int editorValue() { return 1; }
+int editorValue() {
+    return 1;
+}

@@ -1,1 +1,3 @@
-int formValue() { return 1; }
+int formValue() {
+    return 1;
+}

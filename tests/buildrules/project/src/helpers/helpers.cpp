@@ -1,1 +1,3 @@
-int helpersValue() { return 1; }
+int helpersValue() {
+    return 1;
+}

@@ -1,1 +1,3 @@
-int recordsValue() { return 1; }
+int recordsValue() {
+    return 1;
+}

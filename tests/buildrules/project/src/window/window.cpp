@@ -1,1 +1,3 @@
-int windowValue() { return 1; }
+int windowValue() {
+    return 1;
+}
