@@ -18,6 +18,11 @@ QString printerName(const QPrinter& printer) {
 
 } // namespace
 
+QPageLayout fullPage(QPageLayout layout) {
+    layout.setMode(QPageLayout::FullPageMode);
+    return layout;
+}
+
 Result<PaintOutcome> paintPages(const PrintablePages& pages, QPrinter& printer,
                                 const std::function<bool()>& givenUp) {
     if (pages.pageCount() <= 0) {
@@ -26,8 +31,7 @@ Result<PaintOutcome> paintPages(const PrintablePages& pages, QPrinter& printer,
     if (givenUp && givenUp()) {
         return PaintOutcome::GivenUp;
     }
-    printer.setFullPage(true);
-    printer.setPageLayout(pages.pageLayout(0));
+    printer.setPageLayout(fullPage(pages.pageLayout(0)));
     QPainter painter;
     if (!painter.begin(&printer)) {
         return Error{u"Принтер «%1» не принял бланк: не удалось начать печать. Проверьте "
@@ -41,7 +45,7 @@ Result<PaintOutcome> paintPages(const PrintablePages& pages, QPrinter& printer,
                 painter.end();
                 return PaintOutcome::GivenUp;
             }
-            if (const QPageLayout layout = pages.pageLayout(page);
+            if (const QPageLayout layout = fullPage(pages.pageLayout(page));
                 !layout.isEquivalentTo(printer.pageLayout())) {
                 // A preview keeps the first page's paper for all (Qt does not change it there).
                 (void)printer.setPageLayout(layout);

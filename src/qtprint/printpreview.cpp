@@ -37,7 +37,7 @@ QPrintPreviewDialog* openPrintPreview(std::shared_ptr<const PrintablePages> page
     printer->setCopyCount(1);
     printer->setFullPage(true);
     if (pages->pageCount() > 0) {
-        printer->setPageLayout(pages->pageLayout(0));
+        printer->setPageLayout(fullPage(pages->pageLayout(0)));
     }
     QObject::connect(dialog, &QPrintPreviewDialog::paintRequested, dialog,
                      [pages = std::move(pages)](QPrinter* target) {

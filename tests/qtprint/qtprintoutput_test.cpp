@@ -126,6 +126,24 @@ private Q_SLOTS:
         QCOMPARE(pages->drawn.load(), 2);
     }
 
+    // A page is drawn from the paper's corner, whatever margins its layout names: the
+    // renderer places everything itself, so the printer's margins must not move it.
+    void drawnFromThePapersCorner() {
+        QTemporaryDir dir;
+        const QString pdf = dir.filePath(u"out.pdf"_s);
+        QtPrintOutput output = outputOf(twoPages(), pdf);
+        QVERIFY(onWorker([&] { return output.print(u"copy.docx"_s); }).ok());
+        QProcess words;
+        words.start(u"pdftotext"_s, {u"-bbox"_s, pdf, u"-"_s});
+        QVERIFY(words.waitForFinished(20000));
+        const QString boxes = QString::fromUtf8(words.readAllStandardOutput());
+        const QRegularExpression firstWord(u"<word xMin=\"([0-9.]+)\"[^>]*>Иванов<"_s);
+        const QRegularExpressionMatch match = firstWord.match(boxes);
+        QVERIFY2(match.hasMatch(), qPrintable(boxes));
+        // Drawn at x = 72 pt; the layout's margin of 20 pt would put it at 92 pt.
+        QVERIFY2(qAbs(match.captured(1).toDouble() - 72.0) < 2.0, qPrintable(match.captured(0)));
+    }
+
     // Each page keeps its own paper and orientation; points are points.
     void eachPageOnItsOwnPaper() {
         QTemporaryDir dir;
