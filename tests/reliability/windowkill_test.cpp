@@ -3,7 +3,7 @@
 // register, a document deleted from it) on a large file until it is killed with
 // SIGKILL. After every kill the file holds the content before or after one whole write,
 // never a mixture or a cut; the figures go to the test's output for
-// docs/reliability.md.
+// docs/measurements.md.
 
 #include "directories/directorydescription.h"
 #include "directories/directoryeditor.h"
