@@ -1,6 +1,6 @@
 // The check-digit hints in the real windows: typed into, looked at, and never in the way.
-#include "../taxform/recordingprinter.h"
 #include "directories_ui/directorywindow.h"
+#include "recordingprinter.h"
 #include "scriptedprompter.h"
 #include "taxform_ui/taxformwindow.h"
 #include "tempprogramdir.h"
