@@ -43,8 +43,8 @@ void TaxFormWorkspace::setPrinting(PrintHandler& handler, PrintProgressSource* p
 }
 
 QMdiSubWindow* TaxFormWorkspace::open(TaxFormVariant variant) {
-    window = show(createTaxFormWindow(variant, dir.dir(), *m_windowPrompter, *m_handler,
-                                      m_progress));
+    window =
+        show(createTaxFormWindow(variant, dir.dir(), *m_windowPrompter, *m_handler, m_progress));
     return window;
 }
 
