@@ -54,7 +54,7 @@ public:
     // The windows opened from now on print through `handler`; with a progress source, in
     // the background (both must outlive the windows: make them with keep()).
     void setPrinting(PrintHandler& handler, PrintProgressSource* progress = nullptr);
-    // The windows opened from now on show their messages through `prompter` instead.
+    // The windows opened from now on show their messages through `shownBy`, not `prompter`.
     void setPrompter(Prompter& shownBy) { m_windowPrompter = &shownBy; }
 
     // Makes an object the windows use and keeps it until they are gone.
