@@ -2,10 +2,10 @@
 // set, walks through what the user guide shows, and saves a picture of the screen at each
 // step into the given folder. Run under a display:
 //   xvfb-run -s "-screen 0 1100x800x24" build/testing/bin/guide_screens docs/guide
-#include "../taxform/recordingprinter.h"
 #include "app_ui/mainwindow.h"
 #include "codepictures.h"
 #include "qr/paymentpayload.h"
+#include "recordingprinter.h"
 #include "tempprogramdir.h"
 #include "ui/appearance.h"
 #include "ui/qtprompter.h"

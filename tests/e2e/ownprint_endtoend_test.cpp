@@ -3,9 +3,8 @@
 #include "printing/printrunner.h"
 #include "printing/relayprompter.h"
 #include "privatecups.h"
-#include "scriptedprompter.h"
 #include "taxform_ui/taxformwindow.h"
-#include "tempprogramdir.h"
+#include "taxformworkspace.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -54,21 +53,25 @@ QList<QPrintPreviewDialog*> previews() {
     return found;
 }
 
+// Gives PATH back the value it had when the object was made, when it goes.
+struct PathRestored {
+    const QByteArray path = qgetenv("PATH");
+    PathRestored() = default;
+    PathRestored(const PathRestored&) = delete;
+    PathRestored& operator=(const PathRestored&) = delete;
+    ~PathRestored() { qputenv("PATH", path); }
+};
+
 // The program's engines as main() makes them, on a computer without an office application:
 // nothing on PATH, a private CUPS whose queue is the default printer, a private cache folder.
 // A tax form window prints through them in the background.
 struct Desk {
+    PathRestored pathRestored; // only once the window and the engines are gone
     QTemporaryDir home;
-    test::TempProgramDir dir;
-    test::ScriptedPrompter prompter;
-    RelayPrompter relay{prompter};
-    std::unique_ptr<OfficeEngines> engines;
-    std::unique_ptr<OfficePrintHandler> handler;
-    std::unique_ptr<PrintRunner> runner;
-    QMdiArea area;
-    QPointer<QMdiSubWindow> window;
-
-    const QByteArray path = qgetenv("PATH");
+    test::TaxFormWorkspace workspace{QSize(1000, 760)};
+    test::ScriptedPrompter& prompter = workspace.prompter;
+    RelayPrompter& relay = workspace.keep<RelayPrompter>(prompter);
+    PrintRunner* runner = nullptr;
 
     explicit Desk(TaxFormVariant variant) {
         // PATH holds the private CUPS's own tools only: no office application is found.
@@ -77,33 +80,25 @@ struct Desk {
             QFile::link(QStandardPaths::findExecutable(tool), home.filePath(u"bin/"_s + tool));
         qputenv("PATH", home.filePath(u"bin"_s).toLocal8Bit());
         qputenv("XDG_CACHE_HOME", home.filePath(u"cache"_s).toLocal8Bit());
-        dir.writeLines(u"bank.pd4"_s, {u"1;ПАО Сбербанк;044525225;30101810400000000225"_s});
-        dir.writeLines(u"polplat.pd4"_s, {u"1;УФК по г. Москве (ИФНС России № 26 по г. Москве);"
-                                          u"45293554000;7726062105;40101810800000010041"_s});
-        dir.writeLines(u"vidplat.pd4"_s, {u"1;Налог на имущество;18210601020031000110"_s});
-        dir.write(u"pd4n.pd4"_s, readTemplate(u"pd4n.pd4"_s));
-        dir.write(u"pd4.pd4"_s, readTemplate(u"pd4.pd4"_s));
-        engines = std::make_unique<OfficeEngines>();
-        handler = std::make_unique<OfficePrintHandler>(engines->engine(), relay, dir.dir());
-        runner = std::make_unique<PrintRunner>(*handler, relay, &OfficeEngines::prepareThread);
-        window = createTaxFormWindow(variant, dir.dir(), prompter, *runner);
-        area.addSubWindow(window);
-        area.resize(1000, 760);
-        area.show();
-        window->show();
-    }
-    ~Desk() {
-        delete window;
-        runner.reset();
-        qputenv("PATH", path);
+        workspace.writeDirectories(
+            {.recipients = {u"1;УФК по г. Москве (ИФНС России № 26 по г. Москве);"
+                            u"45293554000;7726062105;40101810800000010041"_s},
+             .banks = {u"1;ПАО Сбербанк;044525225;30101810400000000225"_s},
+             .paymentTypes = {u"1;Налог на имущество;18210601020031000110"_s}});
+        workspace.dir.write(u"pd4n.pd4"_s, readTemplate(u"pd4n.pd4"_s));
+        workspace.dir.write(u"pd4.pd4"_s, readTemplate(u"pd4.pd4"_s));
+        auto& engines = workspace.keep<OfficeEngines>();
+        auto& handler =
+            workspace.keep<OfficePrintHandler>(engines.engine(), relay, workspace.dir.dir());
+        runner = &workspace.keep<PrintRunner>(handler, relay, &OfficeEngines::prepareThread);
+        workspace.setPrinting(*runner);
+        workspace.open(variant);
     }
     template <typename T>
     T* find(const QString& name) const {
-        return window->findChild<T*>(name);
+        return workspace.find<T>(name);
     }
-    void press(const QString& button) const {
-        QTest::mouseClick(find<QPushButton>(button), Qt::LeftButton);
-    }
+    void press(const QString& button) const { workspace.press(button); }
     QString messages() const {
         QStringList texts;
         for (const auto& shown : prompter.shown())

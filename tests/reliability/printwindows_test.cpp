@@ -7,11 +7,9 @@
 #include "ooxml/ooxmlengine.h"
 #include "ooxmlfixtures.h"
 #include "printing/printoperations.h"
-#include "printing_fake/recordingoffice.h"
 #include "records/cp1251.h"
-#include "scriptedprompter.h"
 #include "taxform_ui/taxformwindow.h"
-#include "tempprogramdir.h"
+#include "taxformworkspace.h"
 #include "testfolders.h"
 
 #include <QComboBox>
@@ -43,40 +41,23 @@ const QStringList fourBanks{u"1;Сбербанк;044525225;30101810400000000225"
 
 // The program directory, the workspace and the print handler of a running program,
 // printing against the recording office.
-struct Program {
-    test::TempProgramDir dir;
-    test::ScriptedPrompter prompter;
-    fake::RecordingOffice office;
-    OfficePrintHandler printer{office, prompter, dir.dir()};
-    QMdiArea area;
-
-    Program() {
-        dir.writeLines(u"bank.pd4"_s, fourBanks);
-        dir.writeLines(u"polplat.pd4"_s,
-                       {u"1;УФК по г. Москве;45293554000;7726062105;40101810800000010041"_s});
-        dir.writeLines(u"vidplat.pd4"_s, {u"1;Налог на имущество;18210601020031000110"_s});
+struct Program : test::TaxFormWorkspace {
+    Program()
+        : TaxFormWorkspace(QSize(1200, 800)) {
+        writeDirectories(
+            {.recipients = {u"1;УФК по г. Москве;45293554000;7726062105;40101810800000010041"_s},
+             .banks = fourBanks,
+             .paymentTypes = {u"1;Налог на имущество;18210601020031000110"_s}});
         dir.write(u"pd4n.pd4"_s, QByteArrayLiteral("word template"));
         dir.write(u"pd4.pd4"_s, QByteArrayLiteral("sheet template"));
-        area.resize(1200, 800);
+        printThroughOffice();
         area.show();
-    }
-
-    QMdiSubWindow* show(QMdiSubWindow* window) {
-        area.addSubWindow(window);
-        window->show();
-        return window;
     }
 };
 
 QByteArray ourTemplate(const QString& name) {
     QFile file(test::templatePath(name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
-}
-
-// Types the text key by key, as a user would.
-void type(QWidget* widget, const QString& text) {
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
 }
 
 template <typename T>
@@ -116,8 +97,7 @@ private Q_SLOTS:
 // position 2, where "4) Газпромбанк" now is; the print must not fill that bank.
 void PrintWindowsTest::bankDeletedInForm1_refusesTheOtherBank() {
     Program program;
-    QPointer<QMdiSubWindow> form5 = program.show(createTaxFormWindow(
-        TaxFormVariant::Current, program.dir.dir(), program.prompter, program.printer));
+    QPointer<QMdiSubWindow> form5 = program.open(TaxFormVariant::Current);
     QPointer<QMdiSubWindow> form1 = program.show(
         createDirectoryWindow(DirectoryId::Banks, program.dir.dir(), program.prompter));
     QVERIFY(QTest::qWaitForWindowExposed(&program.area));
@@ -190,8 +170,7 @@ void PrintWindowsTest::renamedInItsWindow_printsUnderTheNewName_untilALineAboveG
     program.dir.writeLines(u"vidplat.pd4"_s, {u"1;Налог на имущество;18210601020031000110"_s,
                                               u"2;Земельный налог;18210606043031000110"_s,
                                               u"3;НДФЛ;18210102010011000110"_s});
-    QPointer<QMdiSubWindow> form = program.show(
-        createTaxFormWindow(variant, program.dir.dir(), program.prompter, program.printer));
+    QPointer<QMdiSubWindow> form = program.open(variant);
     QPointer<QMdiSubWindow> editor =
         program.show(createDirectoryWindow(directory, program.dir.dir(), program.prompter));
     QVERIFY(QTest::qWaitForWindowExposed(&program.area));
@@ -211,7 +190,7 @@ void PrintWindowsTest::renamedInItsWindow_printsUnderTheNewName_untilALineAboveG
     clickRow(editor, 1);
     QWidget* name = control<QWidget>(editor, nameBox);
     QTest::keyClick(name, Qt::Key_A, Qt::ControlModifier);
-    type(name, newName);
+    test::typeKeys(name, newName);
     QTest::mouseClick(control<QPushButton>(editor, description.buttons[DirectoryButton::Save].name),
                       Qt::LeftButton);
     const QByteArray file = program.dir.read(description.fileName);
@@ -252,28 +231,22 @@ void PrintWindowsTest::renamedInItsWindow_printsUnderTheNewName_untilALineAboveG
 // The built-in engine counts the boxes in our real template before anything starts: the
 // payer's INN typed with spaces would run over the "№ л/сч." label into the account.
 void PrintWindowsTest::innTypedWithSpaces_refusedBeforeTheLabelIsOverwritten() {
-    test::TempProgramDir dir;
-    dir.writeLines(u"bank.pd4"_s, fourBanks);
-    dir.writeLines(u"polplat.pd4"_s,
-                   {u"1;УФК по г. Москве;45293554000;7726062105;40101810800000010041"_s});
-    dir.writeLines(u"vidplat.pd4"_s, {u"1;Налог на имущество;18210601020031000110"_s});
-    dir.write(u"pd4n.pd4"_s, ourTemplate(u"pd4n.pd4"_s));
-    test::ScriptedPrompter prompter;
-    test::RecordingOutput output;
-    QTemporaryDir work;
-    OoxmlEngine engine(output, work.path());
-    OfficePrintHandler printer(engine, prompter, dir.dir());
-    QMdiArea area;
-    area.resize(1200, 800);
-    area.show();
-    QPointer<QMdiSubWindow> form5 =
-        createTaxFormWindow(TaxFormVariant::Current, dir.dir(), prompter, printer);
-    area.addSubWindow(form5);
-    form5->show();
-    QVERIFY(QTest::qWaitForWindowExposed(&area));
+    test::TaxFormWorkspace w(QSize(1200, 800));
+    w.writeDirectories(
+        {.recipients = {u"1;УФК по г. Москве;45293554000;7726062105;40101810800000010041"_s},
+         .banks = fourBanks,
+         .paymentTypes = {u"1;Налог на имущество;18210601020031000110"_s}});
+    w.dir.write(u"pd4n.pd4"_s, ourTemplate(u"pd4n.pd4"_s));
+    auto& output = w.keep<test::RecordingOutput>();
+    auto& work = w.keep<QTemporaryDir>();
+    auto& engine = w.keep<OoxmlEngine>(output, work.path());
+    w.setPrinting(w.keep<OfficePrintHandler>(engine, w.prompter, w.dir.dir()));
+    QPointer<QMdiSubWindow> form5 = w.open(TaxFormVariant::Current);
+    test::ScriptedPrompter& prompter = w.prompter;
+    QVERIFY(QTest::qWaitForWindowExposed(&w.area));
 
     auto* inn = control<QLineEdit>(form5, u"Text3"_s);
-    type(inn, u"7701 0000 0000"_s);
+    test::typeKeys(inn, u"7701 0000 0000"_s);
     QTest::mouseClick(control<QPushButton>(form5, u"Command1"_s), Qt::LeftButton);
 
     QVERIFY(output.calls.isEmpty());
@@ -287,7 +260,7 @@ void PrintWindowsTest::innTypedWithSpaces_refusedBeforeTheLabelIsOverwritten() {
 
     // Without the spaces it fits, and the print goes ahead.
     inn->selectAll();
-    type(inn, u"770100000000"_s);
+    test::typeKeys(inn, u"770100000000"_s);
     QTest::mouseClick(control<QPushButton>(form5, u"Command1"_s), Qt::LeftButton);
     QCOMPARE(prompter.shown().size(), 1);
     QCOMPARE(output.calls.size(), 1);

@@ -1,11 +1,9 @@
 #include "codepictures.h"
 #include "codescan/codescan.h"
 #include "qr/paymentpayload.h"
-#include "recordingprinter.h"
 #include "records/cp1251.h"
-#include "scriptedprompter.h"
 #include "taxform_ui/taxformwindow.h"
-#include "tempprogramdir.h"
+#include "taxformworkspace.h"
 
 #include <QApplication>
 #include <QClipboard>
@@ -57,26 +55,13 @@ QByteArray noticeBytes() {
     return qr::buildPaymentPayload(notice(), russian)->bytes;
 }
 
-struct Window {
-    test::TempProgramDir dir;
-    test::ScriptedPrompter prompter;
-    test::RecordingPrinter printer;
-    QMdiArea area;
-    QPointer<QMdiSubWindow> window;
-
+// The window active in its workspace, as the user has it when pasting or dropping.
+struct Window : test::TaxFormWorkspace {
     void open(TaxFormVariant variant) {
-        window = createTaxFormWindow(variant, dir.dir(), prompter, printer);
-        area.addSubWindow(window);
-        area.resize(900, 700);
-        area.show();
-        window->show();
+        TaxFormWorkspace::open(variant);
         area.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&area));
         area.setActiveSubWindow(window);
-    }
-    template <typename T>
-    T* find(const QString& name) const {
-        return window->findChild<T*>(name);
     }
     QString text(int box) const {
         if (box == 2)

@@ -4,12 +4,10 @@
 #include "printing/printoperations.h"
 #include "printing/printrunner.h"
 #include "printing/relayprompter.h"
-#include "printing_fake/recordingoffice.h"
-#include "scriptedprompter.h"
 #include "taxform/taxform.h"
 #include "taxform_ui/printprogress.h"
 #include "taxform_ui/taxformwindow.h"
-#include "tempprogramdir.h"
+#include "taxformworkspace.h"
 #include "testfolders.h"
 
 #include <QApplication>
@@ -133,36 +131,33 @@ protected:
 // Form5 printing through the real print operations and the built-in engine on our
 // template, in the background, into the slow office.
 struct Fixture {
-    test::TempProgramDir dir;
-    QTemporaryDir work;
-    ModalPrompter prompter;
-    RelayPrompter relay{prompter};
-    SlowOffice office;
-    OoxmlEngine engine{office, work.path()};
-    OfficePrintHandler handler{engine, relay, dir.dir()};
-    PrintRunner runner{handler, relay};
-    QMdiArea area;
-    QPointer<QMdiSubWindow> window;
+    test::TaxFormWorkspace workspace;
+    test::TempProgramDir& dir = workspace.dir;
+    QMdiArea& area = workspace.area;
+    QPointer<QMdiSubWindow>& window = workspace.window;
+    ModalPrompter& prompter = workspace.keep<ModalPrompter>();
+    RelayPrompter& relay = workspace.keep<RelayPrompter>(prompter);
+    QTemporaryDir& work = workspace.keep<QTemporaryDir>();
+    SlowOffice& office = workspace.keep<SlowOffice>();
+    OoxmlEngine& engine = workspace.keep<OoxmlEngine>(office, work.path());
+    OfficePrintHandler& handler = workspace.keep<OfficePrintHandler>(engine, relay, dir.dir());
+    PrintRunner& runner = workspace.keep<PrintRunner>(handler, relay);
 
     explicit Fixture(TaxFormVariant variant = TaxFormVariant::Current) {
-        dir.writeLines(u"polplat.pd4"_s, {u"1;УФК;1;2;3"_s});
-        dir.writeLines(u"bank.pd4"_s, {u"1;Сбербанк;1;2"_s});
-        dir.writeLines(u"vidplat.pd4"_s, {u"1;Налог;1"_s});
+        workspace.writeDirectories({.recipients = {u"1;УФК;1;2;3"_s},
+                                    .banks = {u"1;Сбербанк;1;2"_s},
+                                    .paymentTypes = {u"1;Налог;1"_s}});
         dir.write(u"pd4n.pd4"_s, readTemplate(u"pd4n.pd4"_s));
         dir.write(u"pd4.pd4"_s, readTemplate(u"pd4.pd4"_s));
-        window = createTaxFormWindow(variant, dir.dir(), prompter, runner, &runner);
-        area.addSubWindow(window);
-        area.resize(900, 700);
-        area.show();
-        window->show();
+        workspace.setPrompter(prompter);
+        workspace.setPrinting(runner, &runner);
+        workspace.open(variant);
     }
     template <typename T>
     T* find(const QString& name) const {
-        return window->findChild<T*>(name);
+        return workspace.find<T>(name);
     }
-    void press(const QString& button) const {
-        QTest::mouseClick(find<QPushButton>(button), Qt::LeftButton);
-    }
+    void press(const QString& button) const { workspace.press(button); }
     bool busyCursor() const {
         return window->testAttribute(Qt::WA_SetCursor) &&
                window->cursor().shape() == Qt::BusyCursor;
@@ -355,24 +350,21 @@ private Q_SLOTS:
         QFETCH(QString, command);
         QFETCH(PrintButton, button);
         QFETCH(bool, preview);
-        test::TempProgramDir dir;
-        dir.writeLines(u"polplat.pd4"_s, {u"1;УФК;45000000000;7701234567;40101810045250010041"_s});
-        dir.writeLines(u"bank.pd4"_s, {u"1;Сбербанк;044525000;30101810400000000225"_s});
-        dir.writeLines(u"vidplat.pd4"_s, {u"1;Налог;18210102010011000110"_s});
+        test::TaxFormWorkspace w;
+        w.writeDirectories({.recipients = {u"1;УФК;45000000000;7701234567;40101810045250010041"_s},
+                            .banks = {u"1;Сбербанк;044525000;30101810400000000225"_s},
+                            .paymentTypes = {u"1;Налог;18210102010011000110"_s}});
+        const test::TempProgramDir& dir = w.dir;
         dir.write(u"pd4n.pd4"_s, readTemplate(u"pd4n.pd4"_s));
         dir.write(u"pd4.pd4"_s, readTemplate(u"pd4.pd4"_s));
 
-        test::ScriptedPrompter prompter;
-        RelayPrompter relay(prompter);
-        fake::RecordingOffice background;
-        OfficePrintHandler viaWorker(background, relay, dir.dir());
-        PrintRunner runner(viaWorker, relay);
-        QMdiArea area;
-        QPointer<QMdiSubWindow> window =
-            createTaxFormWindow(variant, dir.dir(), prompter, runner, &runner);
-        area.addSubWindow(window);
-        area.show();
-        window->show();
+        test::ScriptedPrompter& prompter = w.prompter;
+        auto& relay = w.keep<RelayPrompter>(prompter);
+        fake::RecordingOffice& background = w.office;
+        auto& viaWorker = w.keep<OfficePrintHandler>(background, relay, dir.dir());
+        auto& runner = w.keep<PrintRunner>(viaWorker, relay);
+        w.setPrinting(runner, &runner);
+        QPointer<QMdiSubWindow> window = w.open(variant);
         QTest::keyClicks(window->findChild<QLineEdit*>(u"Text1"_s), u"Ivanov"_s);
         if (preview)
             QTest::mouseClick(window->findChild<QCheckBox*>(u"Check1"_s), Qt::LeftButton);

@@ -1,13 +1,9 @@
 #include "filesizelimit.h"
-#include "printing/printoperations.h"
-#include "printing_fake/recordingoffice.h"
-#include "recordingprinter.h"
 #include "records/cp1251.h"
 #include "records/recordfile.h"
-#include "scriptedprompter.h"
 #include "taxform/taxform.h"
 #include "taxform_ui/taxformwindow.h"
-#include "tempprogramdir.h"
+#include "taxformworkspace.h"
 #include "ui/geometry.h"
 
 #include <QApplication>
@@ -33,12 +29,6 @@ Q_DECLARE_METATYPE(kvitor::TaxFormVariant)
 
 namespace {
 
-// Types the text key by key, as a user would (QTest::keyClicks takes Latin-1 only).
-void type(QWidget* widget, const QString& text) {
-    for (const QChar c : text)
-        QTest::sendKeyEvent(QTest::Click, widget, Qt::Key_unknown, QString(c), Qt::NoModifier);
-}
-
 // Five documents, each with its own payer name, recipient and bank.
 const QStringList fiveDocuments{
     u"0;0;0;Первый;Москва;7701000001;1;2026;100;0;0;100"_s,
@@ -55,27 +45,13 @@ QByteArray crlf(const QStringList& lines) {
     return bytes;
 }
 
-struct Fixture {
-    test::TempProgramDir dir;
-    test::ScriptedPrompter prompter;
-    test::RecordingPrinter printer;
-    QMdiArea area;
-    QPointer<QMdiSubWindow> window;
-
-    void open(TaxFormVariant variant, PrintHandler& handler) {
-        window = createTaxFormWindow(variant, dir.dir(), prompter, handler);
-        area.addSubWindow(window);
-        area.resize(900, 700);
-        area.show();
-        window->show();
-    }
-    QListView* list() const { return find<QListView>(u"List1"_s); }
-    void clickRow(int row, Qt::KeyboardModifiers modifiers = {}) const {
-        const QRect item = list()->visualRect(list()->model()->index(row, 0));
-        QTest::mouseClick(list()->viewport(), Qt::LeftButton, modifiers, item.center());
-    }
-    void press(const QString& button) const {
-        QTest::mouseClick(find<QPushButton>(button), Qt::LeftButton);
+// The tax form window of these tests, over three recipients, two banks and two kinds of payment.
+struct Fixture : test::TaxFormWorkspace {
+    void writeDirectories() const {
+        TaxFormWorkspace::writeDirectories(
+            {.recipients = {u"1;УФК;1;2;3"_s, u"2;ИФНС;1;2;3"_s, u"3;Третий;1;2;3"_s},
+             .banks = {u"1;Сбербанк;1;2"_s, u"2;ВТБ;1;2"_s},
+             .paymentTypes = {u"1;Налог;1"_s, u"2;Сбор;1"_s}});
     }
     QList<int> highlighted() const {
         QList<int> rows;
@@ -90,25 +66,7 @@ struct Fixture {
         edit->setFocus();
         edit->selectAll();
         QTest::keyClick(edit, Qt::Key_Delete);
-        type(edit, text);
-    }
-
-    void writeDirectories() {
-        dir.writeLines(u"polplat.pd4"_s,
-                       {u"1;УФК;1;2;3"_s, u"2;ИФНС;1;2;3"_s, u"3;Третий;1;2;3"_s});
-        dir.writeLines(u"bank.pd4"_s, {u"1;Сбербанк;1;2"_s, u"2;ВТБ;1;2"_s});
-        dir.writeLines(u"vidplat.pd4"_s, {u"1;Налог;1"_s, u"2;Сбор;1"_s});
-    }
-    void open(TaxFormVariant variant) {
-        window = createTaxFormWindow(variant, dir.dir(), prompter, printer);
-        area.addSubWindow(window);
-        area.resize(900, 700);
-        area.show();
-        window->show();
-    }
-    template <typename T>
-    T* find(const QString& name) const {
-        return window->findChild<T*>(name);
+        test::typeKeys(edit, text);
     }
     QRect designed(int left, int top, int width, int height) const {
         return twips::rect(left, top, width, height);
@@ -368,7 +326,7 @@ void TaxFormWindowTest::add_select_delete() {
     QVERIFY(!list->selectionModel()->hasSelection());
 
     f.find<QComboBox>(u"Combo1"_s)->setCurrentIndex(2);
-    type(f.find<QLineEdit>(u"Text1"_s), u"Иванов"_s);
+    test::typeKeys(f.find<QLineEdit>(u"Text1"_s), u"Иванов"_s);
     QTest::mouseClick(f.find<QPushButton>(u"Command3"_s), Qt::LeftButton);
     QCOMPARE(f.dir.read(u"platezhi.pd4"_s),
              cp1251::encode(u"1;1;1;Сидоров;г. Тверь,\u00A0ул. Мира;;;;5;0;0;5\r\n"
@@ -378,9 +336,9 @@ void TaxFormWindowTest::add_select_delete() {
 
     // A line break typed into the address is refused, naming the box.
     auto* address = f.find<QPlainTextEdit>(u"Text2"_s);
-    type(address, u"ул."_s);
+    test::typeKeys(address, u"ул."_s);
     QTest::keyClick(address, Qt::Key_Return);
-    type(address, u"5"_s);
+    test::typeKeys(address, u"5"_s);
     QTest::mouseClick(f.find<QPushButton>(u"Command3"_s), Qt::LeftButton);
     QCOMPARE(f.prompter.shown().size(), 1);
     QVERIFY(f.prompter.shown()[0].text.contains(u"«Адрес плательщика»"_s));
@@ -391,7 +349,7 @@ void TaxFormWindowTest::add_select_delete() {
     // Typing into a drop-down's edit field adds no item; a text that is no item's chooses none.
     auto* banks = f.find<QComboBox>(u"Combo2"_s);
     banks->lineEdit()->selectAll();
-    type(banks->lineEdit(), u"Новый банк"_s);
+    test::typeKeys(banks->lineEdit(), u"Новый банк"_s);
     QTest::keyClick(banks->lineEdit(), Qt::Key_Return);
     QCOMPARE(banks->count(), 2);
     QCOMPARE(banks->currentIndex(), -1);
@@ -407,7 +365,7 @@ void TaxFormWindowTest::add_select_delete() {
     QCOMPARE(f.find<QComboBox>(u"Combo2"_s)->currentText(), u"2) ВТБ"_s);
 
     // Changing an input and clicking the same item again brings the document back again.
-    type(f.find<QLineEdit>(u"Text1"_s), u"ов"_s);
+    test::typeKeys(f.find<QLineEdit>(u"Text1"_s), u"ов"_s);
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, first.center());
     QCOMPARE(f.find<QLineEdit>(u"Text1"_s)->text(), u"Сидоров"_s);
 
@@ -445,7 +403,7 @@ void TaxFormWindowTest::listAfterAddsAndDeletes_isWhatTheFileHolds() {
         const Result<FileLines> read = readAll(f.dir.path(u"platezhi.pd4"_s));
         return read ? read->lines : QStringList{u"(unreadable)"_s};
     };
-    type(f.find<QLineEdit>(u"Text1"_s), u"Иванов"_s);
+    test::typeKeys(f.find<QLineEdit>(u"Text1"_s), u"Иванов"_s);
     f.press(u"Command3"_s);
     f.press(u"Command3"_s);
     QCOMPARE(shown(), inFile());
@@ -476,12 +434,12 @@ void TaxFormWindowTest::sumButton_totalsIntoText9() {
     f.open(TaxFormVariant::Current);
     auto* tax = f.find<QLineEdit>(u"Text6"_s);
     tax->selectAll();
-    type(tax, u"100"_s);
+    test::typeKeys(tax, u"100"_s);
     QTest::mouseClick(f.find<QPushButton>(u"Command6"_s), Qt::LeftButton);
     QCOMPARE(f.find<QLineEdit>(u"Text9"_s)->text(),
              u"100"_s + QLocale::system().decimalPoint() + u"00"_s);
 
-    type(f.find<QLineEdit>(u"Text7"_s), u"x"_s);
+    test::typeKeys(f.find<QLineEdit>(u"Text7"_s), u"x"_s);
     QTest::mouseClick(f.find<QPushButton>(u"Command6"_s), Qt::LeftButton);
     QCOMPARE(f.prompter.shown().size(), 1);
     QVERIFY(f.prompter.shown()[0].text.contains(u"«Пеня»"_s));
@@ -496,7 +454,7 @@ void TaxFormWindowTest::sumButton_totalsIntoText9() {
          {std::pair{u"Text7"_s, u"0"_s}, std::pair{u"Text8"_s, u"1"_s + point + u"23456"_s}}) {
         auto* edit = f.find<QLineEdit>(box);
         edit->selectAll();
-        type(edit, typed);
+        test::typeKeys(edit, typed);
     }
     f.prompter.clear();
     QTest::mouseClick(f.find<QPushButton>(u"Command6"_s), Qt::LeftButton);
@@ -526,9 +484,9 @@ void TaxFormWindowTest::printButtons_callTheHandler() {
     f.open(variant);
     f.find<QComboBox>(u"Combo3"_s)->setCurrentIndex(1);
     QTest::mouseClick(f.find<QCheckBox>(u"Check1"_s), Qt::LeftButton);
-    type(f.find<QPlainTextEdit>(u"Text2"_s), u"а"_s);
+    test::typeKeys(f.find<QPlainTextEdit>(u"Text2"_s), u"а"_s);
     QTest::keyClick(f.find<QPlainTextEdit>(u"Text2"_s), Qt::Key_Return);
-    type(f.find<QPlainTextEdit>(u"Text2"_s), u"б"_s);
+    test::typeKeys(f.find<QPlainTextEdit>(u"Text2"_s), u"б"_s);
 
     QTest::mouseClick(f.find<QPushButton>(button), Qt::LeftButton);
 
@@ -575,7 +533,7 @@ void TaxFormWindowTest::cancel_closesTheWindow() {
     QApplication::setActiveWindow(&f.area);
     QVERIFY(QTest::qWaitForWindowActive(&f.area));
     const QByteArray before = f.dir.read(u"platezhi.pd4"_s);
-    type(f.find<QLineEdit>(u"Text1"_s), u"не сохранено"_s);
+    test::typeKeys(f.find<QLineEdit>(u"Text1"_s), u"не сохранено"_s);
     QTest::keyClick(f.find<QLineEdit>(u"Text1"_s), Qt::Key_Escape);
     QTRY_VERIFY(f.window.isNull());
     QCOMPARE(f.dir.read(u"platezhi.pd4"_s), before);
@@ -670,7 +628,7 @@ void TaxFormWindowTest::deleteRightAfterAdd_deletesTheHighlightedDocument() {
     f.clickRow(1);
     auto* payer = f.find<QLineEdit>(u"Text1"_s);
     QTest::keyClick(payer, Qt::Key_End);
-    type(payer, u" исправлен"_s);
+    test::typeKeys(payer, u" исправлен"_s);
     f.press(u"Command3"_s);
     QCOMPARE(f.highlighted(), QList<int>{1});
     f.prompter.answerNext(true);
@@ -721,7 +679,7 @@ void TaxFormWindowTest::keysSelectLikeClicks_andTheHighlightIsTheSelection() {
     QCOMPARE(f.payer(), u"Второй"_s);
     QCOMPARE(f.find<QComboBox>(u"Combo1"_s)->currentText(), u"2) ИФНС"_s);
 
-    type(f.find<QLineEdit>(u"Text1"_s), u" и ещё"_s);
+    test::typeKeys(f.find<QLineEdit>(u"Text1"_s), u" и ещё"_s);
     f.clickRow(2);
     QCOMPARE(f.payer(), u"Второй"_s);
 
@@ -754,9 +712,8 @@ void TaxFormWindowTest::dropDownText_choosesTheItemOfEqualTextOrNone() {
     f.dir.write(u"pd4n.pd4"_s, QByteArrayLiteral("word template"));
     f.dir.writeLines(u"platezhi.pd4"_s,
                      {u"2;0;1;Сидоров;;;;;5;0;0;5"_s, u"9;1;1;Неверный получатель;;;;;0;0;0;0"_s});
-    fake::RecordingOffice office;
-    OfficePrintHandler printing(office, f.prompter, f.dir.dir());
-    f.open(TaxFormVariant::Current, printing);
+    f.printThroughOffice();
+    f.open(TaxFormVariant::Current);
     auto* banks = f.find<QComboBox>(u"Combo2"_s);
     const auto lastLine = [&] {
         const QList<QByteArray> lines = f.dir.read(u"platezhi.pd4"_s).split('\n');
@@ -787,7 +744,7 @@ void TaxFormWindowTest::dropDownText_choosesTheItemOfEqualTextOrNone() {
     QCOMPARE(f.prompter.shown().size(), 1);
     QVERIFY2(f.prompter.shown()[0].text.contains(u"Не выбран банк."_s),
              qPrintable(f.prompter.shown()[0].text));
-    QVERIFY(office.applications().isEmpty());
+    QVERIFY(f.office.applications().isEmpty());
 
     // Only the item's exact text chooses it.
     f.typeInto(u"Combo2"_s, u"2) втб"_s);

@@ -1,9 +1,7 @@
 // The check-digit hints in the real windows: typed into, looked at, and never in the way.
-#include "../taxform/recordingprinter.h"
 #include "directories_ui/directorywindow.h"
-#include "scriptedprompter.h"
 #include "taxform_ui/taxformwindow.h"
-#include "tempprogramdir.h"
+#include "taxformworkspace.h"
 #include "ui/checkhint.h"
 
 #include <QAbstractItemView>
@@ -55,31 +53,21 @@ private:
     QMdiSubWindow* open(QMdiSubWindow* window);
     QLineEdit* box(const QString& name) const;
 
-    std::unique_ptr<test::TempProgramDir> m_dir;
-    test::ScriptedPrompter m_prompter;
-    test::RecordingPrinter m_printer;
-    std::unique_ptr<QMdiArea> m_area;
+    std::unique_ptr<test::TaxFormWorkspace> m_workspace;
     QPointer<QMdiSubWindow> m_window;
 };
 
 void CheckHintTest::init() {
-    m_dir = std::make_unique<test::TempProgramDir>();
-    m_prompter.clear();
+    m_workspace = std::make_unique<test::TaxFormWorkspace>();
 }
 
 void CheckHintTest::cleanup() {
-    m_area.reset();
-    m_dir.reset();
+    m_workspace.reset();
 }
 
 QMdiSubWindow* CheckHintTest::open(QMdiSubWindow* window) {
-    m_area = std::make_unique<QMdiArea>();
-    m_area->resize(900, 700);
-    m_area->show();
-    m_window = window;
-    m_area->addSubWindow(window);
-    window->show();
-    if (!QTest::qWaitForWindowExposed(m_area.get()))
+    m_window = m_workspace->show(window);
+    if (!QTest::qWaitForWindowExposed(&m_workspace->area))
         qFatal("workspace not shown");
     return window;
 }
@@ -119,7 +107,7 @@ void CheckHintTest::directoryBox_hintsUntilTheValueAddsUp() {
     QFETCH(QString, wrong);
     QFETCH(QString, mention);
     QFETCH(QString, right);
-    open(createDirectoryWindow(id, m_dir->dir(), m_prompter));
+    open(createDirectoryWindow(id, m_workspace->dir.dir(), m_workspace->prompter));
     QLineEdit* edit = this->box(box);
     QVERIFY(!looksHinted(edit)); // an empty box is not a mistake
 
@@ -164,8 +152,8 @@ void CheckHintTest::directoryBox_storesTheFailingValueAsTyped() {
     QFETCH(QString, hinted);
     QFETCH(QString, file);
     QFETCH(QString, line);
-    open(createDirectoryWindow(id, m_dir->dir(), m_prompter));
-    m_prompter.clear(); // the message about the missing file
+    open(createDirectoryWindow(id, m_workspace->dir.dir(), m_workspace->prompter));
+    m_workspace->prompter.clear(); // the message about the missing file
     for (qsizetype i = 0; i + 1 < typed.size(); i += 2) {
         QWidget* typedInto = m_window->findChild<QWidget*>(typed[i]); // line or multi-line
         QVERIFY(typedInto);
@@ -182,13 +170,13 @@ void CheckHintTest::directoryBox_storesTheFailingValueAsTyped() {
     QVERIFY(add);
     QTest::mouseClick(add, Qt::LeftButton);
 
-    QCOMPARE(m_prompter.shown().size(), 0);
-    QCOMPARE(m_dir->read(file), line.toLatin1() + "\r\n");
+    QCOMPARE(m_workspace->prompter.shown().size(), 0);
+    QCOMPARE(m_workspace->dir.read(file), line.toLatin1() + "\r\n");
     QVERIFY(looksHinted(box(hinted))); // still advising, still not in the way
 }
 
 void CheckHintTest::bankWindow_checksTheAccountAgainstTheBikBeside() {
-    open(createDirectoryWindow(DirectoryId::Banks, m_dir->dir(), m_prompter));
+    open(createDirectoryWindow(DirectoryId::Banks, m_workspace->dir.dir(), m_workspace->prompter));
     QLineEdit* bik = box(u"Text2"_s);
     QLineEdit* account = box(u"Text3"_s);
     retype(bik, u"044525225"_s);
@@ -207,9 +195,10 @@ void CheckHintTest::bankWindow_checksTheAccountAgainstTheBikBeside() {
 
 // A line read from the file puts its values into the boxes, and they are checked too.
 void CheckHintTest::chosenLine_withAFailingValue_showsTheHint() {
-    m_dir->writeLines(u"vidplat.pd4"_s,
-                      {u"1;Налог;18201061201010000510"_s, u"2;Опечатка;1820106120101000051"_s});
-    open(createDirectoryWindow(DirectoryId::PaymentTypes, m_dir->dir(), m_prompter));
+    m_workspace->dir.writeLines(
+        u"vidplat.pd4"_s, {u"1;Налог;18201061201010000510"_s, u"2;Опечатка;1820106120101000051"_s});
+    open(createDirectoryWindow(DirectoryId::PaymentTypes, m_workspace->dir.dir(),
+                               m_workspace->prompter));
     QLineEdit* kbk = box(u"Text2"_s);
     auto* list = m_window->findChild<QAbstractItemView*>(u"List1"_s);
     const auto click = [list](int row) {
@@ -221,14 +210,15 @@ void CheckHintTest::chosenLine_withAFailingValue_showsTheHint() {
     QVERIFY(looksHinted(kbk));
     click(0);
     QVERIFY(!looksHinted(kbk));
-    QCOMPARE(m_prompter.shown().size(), 0);
+    QCOMPARE(m_workspace->prompter.shown().size(), 0);
 }
 
 void CheckHintTest::taxForm_payerInn_hintsAndPrintsWhatWasTyped() {
-    m_dir->writeLines(u"polplat.pd4"_s, {u"1;УФК;;7727406020;03100643000000018500"_s});
-    m_dir->writeLines(u"bank.pd4"_s, {u"1;Банк;017003983;40102810445370000059"_s});
-    m_dir->writeLines(u"vidplat.pd4"_s, {u"1;ЕНП;18201061201010000510"_s});
-    open(createTaxFormWindow(TaxFormVariant::Current, m_dir->dir(), m_prompter, m_printer));
+    m_workspace->writeDirectories({.recipients = {u"1;УФК;;7727406020;03100643000000018500"_s},
+                                   .banks = {u"1;Банк;017003983;40102810445370000059"_s},
+                                   .paymentTypes = {u"1;ЕНП;18201061201010000510"_s}});
+    m_window = m_workspace->open(TaxFormVariant::Current);
+    QVERIFY(QTest::qWaitForWindowExposed(&m_workspace->area));
     QLineEdit* inn = box(u"Text3"_s);
 
     retype(inn, u"500100732258"_s);
@@ -238,9 +228,10 @@ void CheckHintTest::taxForm_payerInn_hintsAndPrintsWhatWasTyped() {
     auto* print = m_window->findChild<QPushButton*>(u"Command1"_s);
     QVERIFY(print);
     QTest::mouseClick(print, Qt::LeftButton);
-    QCOMPARE(m_printer.requests().size(), 1);
-    QCOMPARE(m_printer.requests().first().text(PaymentText::PayerInn), u"500100732258"_s);
-    QCOMPARE(m_prompter.shown().size(), 0);
+    QCOMPARE(m_workspace->printer.requests().size(), 1);
+    QCOMPARE(m_workspace->printer.requests().first().text(PaymentText::PayerInn),
+             u"500100732258"_s);
+    QCOMPARE(m_workspace->prompter.shown().size(), 0);
 
     retype(inn, u"7707083893"_s); // an organisation's number is a valid ИНН too
     QVERIFY(!looksHinted(inn));
