@@ -189,6 +189,10 @@ Result<bool> openRegular(Action action, const QString& path, QFile& file, bool w
     // may not be written; the status after the open below is what decides.
     if (writable && seen && !info.isFile())
         return refusedNotRegular(action, path);
+    // A read-only file is not written in place either (on Windows the attribute alone says
+    // so, and a process with the rights to ignore it must not).
+    if (writable && seen && !info.isWritable())
+        return failure(action, path, EACCES, nullptr);
 #ifdef Q_OS_UNIX
     const QByteArray native = QFile::encodeName(path);
     errno = 0;

@@ -320,8 +320,10 @@ INSTANTIATE_TEST_SUITE_P(
                  QByteArray("1;a\r\n2;\0b\r\n", 11) + newLine}),
     [](const testing::TestParamInfo<TailCase>& param) { return std::string(param.param.name); });
 
+#ifdef Q_OS_UNIX
 // A file the program creates is its owner's alone, whatever the mask of the process; a
-// file that exists keeps its mode through appends and rewrites.
+// file that exists keeps its mode through appends and rewrites. (Windows has no such
+// modes: a new file takes its folder's permissions there.)
 TEST(RecordFile, newFilesAreTheOwnersAlone_existingOnesKeepTheirMode) {
     test::TempProgramDir dir;
     const mode_t oldMask = ::umask(0);
@@ -347,6 +349,7 @@ TEST(RecordFile, newFilesAreTheOwnersAlone_existingOnesKeepTheirMode) {
     EXPECT_EQ(modeOf(checked), 0600u);
     EXPECT_EQ(modeOf(kept), 0640u);
 }
+#endif
 
 // The stamp after a write is what a read then gives, and a write against a stamp whose
 // times are settled is not fooled by a file put back with other bytes of the same size
