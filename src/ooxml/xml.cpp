@@ -24,6 +24,23 @@ bool Names::is(const pugi::xml_node& node, const char* local) const {
            std::strcmp(name + m_prefix.size(), local) == 0;
 }
 
+namespace {
+
+// The encodings pugixml decodes (by a byte-order mark, the first characters or the
+// declaration); it reads any other as UTF-8, which would mix its bytes with the UTF-8 text
+// written into the part.
+bool decodedEncoding(QByteArrayView declared) {
+    const QByteArray name = declared.toByteArray().toLower();
+    for (const char* known : {"utf-8", "utf8", "utf-16", "utf-16le", "utf-16be", "utf-32",
+                              "utf-32le", "utf-32be", "iso-8859-1", "latin1"}) {
+        if (name == known)
+            return true;
+    }
+    return false;
+}
+
+} // namespace
+
 Status parseXml(pugi::xml_document& document, const QByteArray& bytes, const QString& partName) {
     const unsigned options =
         pugi::parse_default | pugi::parse_declaration | pugi::parse_ws_pcdata_single;
@@ -33,6 +50,17 @@ Status parseXml(pugi::xml_document& document, const QByteArray& bytes, const QSt
         return Error{u"часть «%1» не является правильным XML (%2, позиция %3)"_s
                          .arg(partName, QString::fromUtf8(result.description()))
                          .arg(result.offset)};
+    // Every part is written out in UTF-8, so its declaration must say so.
+    if (const pugi::xml_node declaration = document.first_child();
+        declaration.type() == pugi::node_declaration) {
+        if (pugi::xml_attribute encoding = declaration.attribute("encoding")) {
+            if (!decodedEncoding(encoding.value()))
+                return Error{u"часть «%1» записана в кодировке «%2», которую программа не читает; "
+                             u"сохраните шаблон в Word или LibreOffice заново"_s.arg(
+                                 partName, QString::fromLatin1(encoding.value()).left(40))};
+            encoding.set_value("UTF-8");
+        }
+    }
     const pugi::xml_node root = document.document_element();
     if (!root)
         return Error{u"часть «%1» пуста"_s.arg(partName)};

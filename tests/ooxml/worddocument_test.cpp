@@ -367,10 +367,15 @@ INSTANTIATE_TEST_SUITE_P(
                     withCells("<w:tc><?kvitor \x01?><w:p/></w:tc>"), false},
         HostileCase{"two dashes in a comment", withCells("<w:tc><!-- a -- b --><w:p/></w:tc>"),
                     false},
+        // pugixml would read its bytes as UTF-8 and write our UTF-8 text among them.
         HostileCase{
-            "an encoding other than UTF-8",
+            "an encoding pugixml does not decode",
             withCells("<w:tc><w:p/></w:tc>", "<?xml version=\"1.0\" encoding=\"windows-1251\"?>"),
-            false},
+            true},
+        // Read as UTF-8, written as UTF-8: the copy must not say UTF-16.
+        HostileCase{"a UTF-16 declaration over UTF-8 bytes",
+                    withCells("<w:tc><w:p/></w:tc>", "<?xml version=\"1.0\" encoding=\"UTF-16\"?>"),
+                    false},
         HostileCase{
             "a declaration with a broken attribute",
             withCells("<w:tc><w:p/></w:tc>", "<?xml version=\"1.0\" standalone=\x84\"yes\"?>"),
