@@ -10,9 +10,7 @@ namespace kvitor {
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-QString byErrno(int systemError) {
+std::optional<QString> describeDiskError(int systemError) {
     switch (systemError) {
     case ENOSPC:
         return u"на диске нет свободного места"_s;
@@ -25,6 +23,17 @@ QString byErrno(int systemError) {
                u"система"_s;
     case EROFS:
         return u"диск доступен только для чтения"_s;
+    case EIO:
+        return u"ошибка чтения или записи на диске"_s;
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<QString> describeSystemError(int systemError) {
+    if (std::optional<QString> disk = describeDiskError(systemError))
+        return disk;
+    switch (systemError) {
     case EACCES:
     case EPERM:
         return u"нет прав доступа"_s;
@@ -48,12 +57,12 @@ QString byErrno(int systemError) {
         return u"открыто слишком много файлов"_s;
     case ENOMEM:
         return u"не хватает памяти"_s;
-    case EIO:
-        return u"ошибка чтения или записи на диске"_s;
     default:
-        return {};
+        return std::nullopt;
     }
 }
+
+namespace {
 
 QString byKind(QFileDevice::FileError kind) {
     switch (kind) {
@@ -95,8 +104,8 @@ QString describeFileFailure(const FileFailure& failure) {
         return u"диск доступен только для чтения"_s;
     if (failure.isDirectory)
         return u"на месте файла находится папка"_s;
-    if (QString text = byErrno(failure.systemError); !text.isEmpty())
-        return text;
+    if (std::optional<QString> text = describeSystemError(failure.systemError))
+        return *text;
     if (QString text = byKind(failure.kind); !text.isEmpty())
         return text;
     return u"ошибка ввода-вывода"_s;

@@ -4,6 +4,8 @@
 #include <QProcess>
 #include <QString>
 
+#include <optional>
+
 // Why a file or a process failed, in Russian words of our own. The system's own texts
 // (QFileDevice::errorString(), strerror()) are English fragments on most systems and
 // never reach a message.
@@ -16,6 +18,17 @@ struct FileFailure {
     bool isDirectory = false;    // a folder stands where the file was expected
     bool readOnlyVolume = false; // the volume that holds the file is mounted read-only
 };
+
+// errno in words, as a fragment like describeFileFailure(), when the cause lies with the
+// disk itself whatever file or folder the call was about: no room, the quota used up, a
+// file larger than the disk or the system allows, a read-only disk, a failing disk.
+// Nothing for any other errno.
+std::optional<QString> describeDiskError(int systemError);
+
+// errno in words: describeDiskError() and the causes that concern the file or its path
+// (rights, a missing file, a folder in its place, a busy file, too many open files...).
+// Nothing for an errno without words of its own, and for 0.
+std::optional<QString> describeSystemError(int systemError);
 
 // The cause as a fragment that follows "…: " in a message, without a final stop. The
 // read-only volume and a folder in the file's place come first, then errno, then the

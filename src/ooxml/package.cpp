@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -68,7 +69,7 @@ QString zipCause(zip_error_t* error) {
         return describeFileFailure({.systemError = zip_error_code_system(error)});
     switch (zip_error_code_zip(error)) {
     case ZIP_ER_MEMORY:
-        return u"не хватает памяти"_s;
+        return describeFileFailure({.systemError = ENOMEM});
     case ZIP_ER_NOZIP:
         return u"это не архив ZIP"_s;
     case ZIP_ER_INCONS:
@@ -85,11 +86,11 @@ QString zipCause(zip_error_t* error) {
     case ZIP_ER_WRONGPASSWD:
         return u"архив сжат или зашифрован способом, который программа не читает"_s;
     case ZIP_ER_EXISTS:
-        return u"файл с таким именем уже есть"_s;
+        return describeFileFailure({.systemError = EEXIST});
     case ZIP_ER_NOENT:
-        return u"файл или папка не найдены"_s;
+        return describeFileFailure({.systemError = ENOENT});
     case ZIP_ER_RDONLY:
-        return u"диск доступен только для чтения"_s;
+        return describeFileFailure({.readOnlyVolume = true});
     case ZIP_ER_WRITE:
     case ZIP_ER_SEEK:
     case ZIP_ER_CLOSE:
@@ -97,7 +98,7 @@ QString zipCause(zip_error_t* error) {
     case ZIP_ER_RENAME:
         return u"ошибка записи на диск"_s;
     case ZIP_ER_READ:
-        return u"ошибка чтения"_s;
+        return describeFileFailure({.kind = QFileDevice::ReadError});
     default:
         return u"внутренняя ошибка архиватора"_s;
     }

@@ -50,23 +50,10 @@ QString explainFailure(Action action, const QString& path, int systemError,
     const QString shownFolder = QDir::toNativeSeparators(folderPath);
     if (file.isDir())
         return u"на месте файла находится папка с тем же именем"_s;
-    switch (systemError) {
-    case ENOSPC:
-        return u"на диске нет свободного места"_s;
-    case EFBIG:
-        return u"файл получился бы больше наибольшего размера, "
-               u"который допускают диск или система"_s;
-#ifdef EDQUOT
-    case EDQUOT:
-        return u"исчерпана дисковая квота"_s;
-#endif
-    case EROFS:
-        return u"диск доступен только для чтения"_s;
-    case EIO:
-        return u"ошибка чтения или записи на диске"_s;
-    default:
-        break;
-    }
+    // A cause that lies with the disk is told as it is; any other is looked for in the
+    // folder and the file first.
+    if (std::optional<QString> disk = describeDiskError(systemError))
+        return *disk;
     if (!folder.exists())
         return u"папка программы «%1» не найдена"_s.arg(shownFolder);
 #ifndef Q_OS_WIN

@@ -5,6 +5,7 @@
 
 #include <cerrno>
 #include <gtest/gtest.h>
+#include <optional>
 
 using namespace kvitor;
 using namespace Qt::Literals::StringLiterals;
@@ -65,6 +66,77 @@ INSTANTIATE_TEST_SUITE_P(
         CauseCase{"nothingKnown", {0, Kind::UnspecifiedError}, u"ошибка ввода-вывода"_s},
         CauseCase{"unknownErrno", {99999, Kind::FatalError}, u"ошибка ввода-вывода"_s}),
     [](const testing::TestParamInfo<CauseCase>& param) { return std::string(param.param.name); });
+
+struct ErrnoCase {
+    const char* name;
+    int systemError;
+    const char16_t* text; // nullptr: errno without words of its own
+    bool disk;            // the cause lies with the disk, whatever the file
+};
+
+void PrintTo(const ErrnoCase& c, std::ostream* out) {
+    *out << c.name;
+}
+
+class SystemErrorWords : public testing::TestWithParam<ErrnoCase> {};
+
+// Every errno has one wording, and a file failure with that errno alone says the same.
+TEST_P(SystemErrorWords, areTheSameEverywhere) {
+    const ErrnoCase& c = GetParam();
+    const std::optional<QString> words = describeSystemError(c.systemError);
+    const std::optional<QString> disk = describeDiskError(c.systemError);
+    if (c.text == nullptr) {
+        EXPECT_FALSE(words.has_value());
+        EXPECT_FALSE(disk.has_value());
+        EXPECT_EQ(describeFileFailure({.systemError = c.systemError}), u"ошибка ввода-вывода"_s);
+        return;
+    }
+    const QString expected = QString::fromUtf16(c.text);
+    ASSERT_TRUE(words.has_value());
+    EXPECT_EQ(*words, expected);
+    EXPECT_EQ(disk.has_value(), c.disk);
+    if (disk) {
+        EXPECT_EQ(*disk, expected);
+    }
+    EXPECT_EQ(describeFileFailure({.systemError = c.systemError}), expected);
+    // Beside a kind of error that has words of its own, errno still decides.
+    EXPECT_EQ(describeFileFailure({c.systemError, Kind::OpenError}), expected);
+}
+
+const ErrnoCase errnoCases[] = {
+    ErrnoCase{"noSpace", ENOSPC, u"на диске нет свободного места", true},
+    ErrnoCase{"tooLarge", EFBIG,
+              u"файл получился бы больше наибольшего размера, который допускают диск или "
+              u"система",
+              true},
+#ifdef EDQUOT
+    ErrnoCase{"quota", EDQUOT, u"исчерпана дисковая квота", true},
+#endif
+    ErrnoCase{"readOnlyDisk", EROFS, u"диск доступен только для чтения", true},
+    ErrnoCase{"diskError", EIO, u"ошибка чтения или записи на диске", true},
+    ErrnoCase{"accessDenied", EACCES, u"нет прав доступа", false},
+    ErrnoCase{"notPermitted", EPERM, u"нет прав доступа", false},
+    ErrnoCase{"isADirectory", EISDIR, u"на месте файла находится папка", false},
+    ErrnoCase{"missing", ENOENT, u"файл или папка не найдены", false},
+    ErrnoCase{"pathThroughAFile", ENOTDIR, u"часть пути к файлу — не папка", false},
+    ErrnoCase{"nameTooLong", ENAMETOOLONG, u"слишком длинное имя файла", false},
+    ErrnoCase{"exists", EEXIST, u"файл с таким именем уже есть", false},
+    ErrnoCase{"busy", EBUSY, u"файл занят другой программой", false},
+#ifdef ETXTBSY
+    ErrnoCase{"textBusy", ETXTBSY, u"файл занят другой программой", false},
+#endif
+    ErrnoCase{"processFiles", EMFILE, u"открыто слишком много файлов", false},
+    ErrnoCase{"systemFiles", ENFILE, u"открыто слишком много файлов", false},
+    ErrnoCase{"noMemory", ENOMEM, u"не хватает памяти", false},
+    ErrnoCase{"none", 0, nullptr, false},
+    ErrnoCase{"interrupted", EINTR, nullptr, false},
+    ErrnoCase{"unknown", 99999, nullptr, false},
+};
+
+INSTANTIATE_TEST_SUITE_P(Errno, SystemErrorWords, testing::ValuesIn(errnoCases),
+                         [](const testing::TestParamInfo<ErrnoCase>& param) {
+                             return std::string(param.param.name);
+                         });
 
 #ifdef EDQUOT
 TEST(FileCause, quota) {
