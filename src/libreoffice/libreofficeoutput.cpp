@@ -77,7 +77,7 @@ QString failureOf(const ProcessOutcome& outcome, const QString& goal, const QStr
     switch (outcome.kind) {
     case ProcessOutcome::Kind::FailedToStart:
         return u"Не удалось запустить LibreOffice (%1), поэтому не удалось %2."_s.arg(
-            outcome.startError, goal);
+            outcome.startError.text(), goal);
     case ProcessOutcome::Kind::TimedOut:
         return timedOutMessage(timeLimit, goal);
     case ProcessOutcome::Kind::Crashed:
@@ -271,8 +271,9 @@ Status LibreOfficeOutput::print(const QString& path) {
     const int systemError = errno;
     if (!profile.isValid()) {
         return Error{u"Не удалось создать временную папку для LibreOffice: %1"_s.arg(
-            describeFileFailure({.systemError = systemError,
-                                 .readOnlyVolume = onReadOnlyVolume(QDir::tempPath())}))};
+            describeFileFailure(
+                {.systemError = systemError, .readOnlyVolume = onReadOnlyVolume(QDir::tempPath())})
+                .text())};
     }
     const std::optional<qint64> lastBefore = lastJobOfOurs();
     const ProcessOutcome outcome =
@@ -332,9 +333,10 @@ Result<qint64> LibreOfficeOutput::startPreview(const QString& path) {
     QTemporaryDir profile(QDir(m_settings.folder.profiles()).filePath(u"preview-XXXXXX"_s));
     const int systemError = errno;
     if (!profile.isValid()) {
-        return Error{u"Не удалось создать папку для LibreOffice: %1"_s.arg(describeFileFailure(
-            {.systemError = systemError,
-             .readOnlyVolume = onReadOnlyVolume(m_settings.folder.profiles())}))};
+        return Error{u"Не удалось создать папку для LibreOffice: %1"_s.arg(
+            describeFileFailure({.systemError = systemError,
+                                 .readOnlyVolume = onReadOnlyVolume(m_settings.folder.profiles())})
+                .text())};
     }
     profile.setAutoRemove(false);
     // Prepared settings: no first-start infobar, no tip of the day, no recovery.
@@ -363,7 +365,7 @@ Result<qint64> LibreOfficeOutput::startPreview(const QString& path) {
             << "the preview" << office << "did not start:" << process.errorString();
         QDir(profile.path()).removeRecursively();
         return Error{u"Не удалось запустить LibreOffice для просмотра (%1)."_s.arg(
-            describeProcessError(process.error()))};
+            describeProcessError(process.error()).text())};
     }
     return pid;
 }
