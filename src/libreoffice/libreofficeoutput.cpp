@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <utility>
 
 #ifndef Q_OS_WIN
@@ -70,32 +71,32 @@ QString reportedError(const QByteArray& output) {
     return {};
 }
 
-// One message for a headless call that went wrong; empty when it went right. `goal` says
+// The failure of a headless call that went wrong; nothing when it went right. `goal` says
 // what failed, as in "не удалось <goal>".
-QString failureOf(const ProcessOutcome& outcome, const QString& goal, const QString& path,
-                  std::chrono::milliseconds timeLimit) {
+std::optional<Error> failureOf(const ProcessOutcome& outcome, const QString& goal,
+                               const QString& path, std::chrono::milliseconds timeLimit) {
     switch (outcome.kind) {
     case ProcessOutcome::Kind::FailedToStart:
-        return u"Не удалось запустить LibreOffice (%1), поэтому не удалось %2."_s.arg(
-            outcome.startError.text(), goal);
+        return Error{u"Не удалось запустить LibreOffice (%1), поэтому не удалось %2."_s.arg(
+            outcome.startError.text(), goal)};
     case ProcessOutcome::Kind::TimedOut:
         return timedOutMessage(timeLimit, goal);
     case ProcessOutcome::Kind::Crashed:
-        return u"LibreOffice завершился аварийно: не удалось %1."_s.arg(goal);
+        return Error{u"LibreOffice завершился аварийно: не удалось %1."_s.arg(goal)};
     case ProcessOutcome::Kind::Finished:
         break;
     }
     // LibreOffice's own last line is in the log (runBounded), never in the message.
     if (outcome.exitCode != 0) {
-        return u"LibreOffice завершился с ошибкой (код %1): не удалось %2."_s.arg(
-            QString::number(outcome.exitCode), goal);
+        return Error{u"LibreOffice завершился с ошибкой (код %1): не удалось %2."_s.arg(
+            QString::number(outcome.exitCode), goal)};
     }
     if (const QString error = reportedError(outcome.output); !error.isEmpty()) {
         qCWarning(lcOffice).noquote()
             << "LibreOffice did not load" << QDir::toNativeSeparators(path) << ":" << error;
         return cannotOpenMessage(path, goal);
     }
-    return {};
+    return std::nullopt;
 }
 
 #ifdef Q_OS_WIN
@@ -281,9 +282,8 @@ Status LibreOfficeOutput::print(const QString& path) {
                    {profileArgument(profile.path()), u"--headless"_s, u"--norestore"_s, u"-p"_s,
                     officeUrl(file.absoluteFilePath())},
                    inProfile(m_settings.environment, profile.path()), m_settings.timeLimit);
-    if (const QString failure =
-            failureOf(outcome, u"напечатать бланк"_s, path, m_settings.timeLimit);
-        !failure.isEmpty()) {
+    if (std::optional<Error> failure =
+            failureOf(outcome, u"напечатать бланк"_s, path, m_settings.timeLimit)) {
         // An office that failed after handing the job over printed it: telling the user
         // otherwise would have the form printed twice.
         if (outcome.kind != ProcessOutcome::Kind::FailedToStart && lastBefore &&
@@ -296,7 +296,7 @@ Status LibreOfficeOutput::print(const QString& path) {
                 return {};
             }
         }
-        return Error{failure};
+        return std::move(*failure);
     }
     return {};
 }
@@ -405,9 +405,8 @@ Result<QString> LibreOfficeOutput::convert(const QString& path, const QString& o
         {profileArgument(profile.path()), u"--headless"_s, u"--norestore"_s, u"--convert-to"_s,
          extension, u"--outdir"_s, officeUrl(work.path()), officeUrl(file.absoluteFilePath())},
         inProfile(m_settings.environment, profile.path()), m_settings.timeLimit);
-    if (const QString failure = failureOf(outcome, goal, path, m_settings.timeLimit);
-        !failure.isEmpty()) {
-        return Error{failure};
+    if (std::optional<Error> failure = failureOf(outcome, goal, path, m_settings.timeLimit)) {
+        return std::move(*failure);
     }
 
     const QString baseName = file.completeBaseName();
