@@ -301,10 +301,10 @@ bool WarmOffice::warmUpSteps(std::unique_lock<std::mutex>& lock, qint64 group,
             return false;
         }
     }
-    const Result<QStringList> documents =
+    const Reasoned<QStringList> documents =
         writeWarmUpDocuments(QDir(m_profile->path()).filePath(u"warm-up"_s));
     if (!documents) {
-        qCInfo(lcOffice).noquote() << "warm-up:" << documents.error();
+        qCInfo(lcOffice).noquote() << "warm-up:" << documents.error().text();
         return false;
     }
     for (const QString& document : *documents) {
