@@ -143,7 +143,7 @@ void BM_PackageRecompressingMain(benchmark::State& state) {
     const QString path = QDir(g_templates).filePath(u"pd4n.pd4"_s);
     const QString out = QDir(g_work).filePath(u"package-pd4n.pd4"_s);
     for (auto _ : state) {
-        kvitor::Result<kvitor::ooxml::Package> package =
+        kvitor::Reasoned<kvitor::ooxml::Package> package =
             kvitor::ooxml::Package::fromBytes(readFile(path));
         if (!package.ok() || !package->part("word/document.xml")) {
             state.SkipWithError("template not read");

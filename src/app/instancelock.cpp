@@ -66,20 +66,21 @@ InstanceLock::Outcome InstanceLock::acquire() {
         m_problem =
             u"Не удалось проверить, не запущен ли уже Квитор из этой папки (%1): файл "
             u"блокировки «%2» не читается (%3). Если программа не запущена, удалите этот файл "
-            u"и запустите её снова."_s.arg(QDir::toNativeSeparators(m_folder), lockFileName,
-                                           describeFileFailure({.systemError = systemError}));
+            u"и запустите её снова."_s.arg(
+                QDir::toNativeSeparators(m_folder), lockFileName,
+                describeFileFailure({.systemError = systemError}).text());
         return Outcome::Unusable;
     case Holder::Nobody:
         break;
     }
     if (!removeStale(systemError)) {
-        const QString cause = systemError == ENOTEMPTY || systemError == EEXIST
-                                  ? u"на его месте папка, и в ней есть файлы"_s
-                                  : describeFileFailure(fileFailureAt(m_path, systemError));
+        const Reason cause = systemError == ENOTEMPTY || systemError == EEXIST
+                                 ? Reason(u"на его месте папка, и в ней есть файлы"_s)
+                                 : describeFileFailure(fileFailureAt(m_path, systemError));
         m_problem = u"Файл блокировки «%2» в папке программы (%1) не принадлежит ни одной "
                     u"запущенной копии Квитора (он повреждён или остался после сбоя), но "
                     u"заменить его не удалось: %3. Удалите его и запустите программу снова."_s.arg(
-                        QDir::toNativeSeparators(m_folder), lockFileName, cause);
+                        QDir::toNativeSeparators(m_folder), lockFileName, cause.text());
         return Outcome::Unusable;
     }
     if (m_lock.tryLock(0))

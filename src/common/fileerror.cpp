@@ -10,50 +10,59 @@ namespace kvitor {
 
 using namespace Qt::Literals::StringLiterals;
 
-namespace {
-
-QString byErrno(int systemError) {
+std::optional<Reason> describeDiskError(int systemError) {
     switch (systemError) {
     case ENOSPC:
-        return u"на диске нет свободного места"_s;
+        return Reason(u"на диске нет свободного места"_s);
 #ifdef EDQUOT
     case EDQUOT:
-        return u"исчерпана дисковая квота"_s;
+        return Reason(u"исчерпана дисковая квота"_s);
 #endif
     case EFBIG:
-        return u"файл получился бы больше наибольшего размера, который допускают диск или "
-               u"система"_s;
+        return Reason(u"файл получился бы больше наибольшего размера, который допускают диск или "
+                      u"система"_s);
     case EROFS:
-        return u"диск доступен только для чтения"_s;
+        return Reason(u"диск доступен только для чтения"_s);
+    case EIO:
+        return Reason(u"ошибка чтения или записи на диске"_s);
+    default:
+        return std::nullopt;
+    }
+}
+
+std::optional<Reason> describeSystemError(int systemError) {
+    if (std::optional<Reason> disk = describeDiskError(systemError))
+        return disk;
+    switch (systemError) {
     case EACCES:
     case EPERM:
-        return u"нет прав доступа"_s;
+        return Reason(u"нет прав доступа"_s);
     case EISDIR:
-        return u"на месте файла находится папка"_s;
+        return Reason(u"на месте файла находится папка"_s);
     case ENOENT:
-        return u"файл или папка не найдены"_s;
+        return Reason(u"файл или папка не найдены"_s);
     case ENOTDIR:
-        return u"часть пути к файлу — не папка"_s;
+        return Reason(u"часть пути к файлу — не папка"_s);
     case ENAMETOOLONG:
-        return u"слишком длинное имя файла"_s;
+        return Reason(u"слишком длинное имя файла"_s);
     case EEXIST:
-        return u"файл с таким именем уже есть"_s;
+        return Reason(u"файл с таким именем уже есть"_s);
     case EBUSY:
 #ifdef ETXTBSY
     case ETXTBSY:
 #endif
-        return u"файл занят другой программой"_s;
+        return Reason(u"файл занят другой программой"_s);
     case EMFILE:
     case ENFILE:
-        return u"открыто слишком много файлов"_s;
+        return Reason(u"открыто слишком много файлов"_s);
     case ENOMEM:
-        return u"не хватает памяти"_s;
-    case EIO:
-        return u"ошибка чтения или записи на диске"_s;
+        return Reason(u"не хватает памяти"_s);
     default:
-        return {};
+        return std::nullopt;
     }
 }
+
+namespace {
 
 QString byKind(QFileDevice::FileError kind) {
     switch (kind) {
@@ -90,16 +99,16 @@ QString byKind(QFileDevice::FileError kind) {
 
 } // namespace
 
-QString describeFileFailure(const FileFailure& failure) {
+Reason describeFileFailure(const FileFailure& failure) {
     if (failure.readOnlyVolume)
-        return u"диск доступен только для чтения"_s;
+        return Reason(u"диск доступен только для чтения"_s);
     if (failure.isDirectory)
-        return u"на месте файла находится папка"_s;
-    if (QString text = byErrno(failure.systemError); !text.isEmpty())
-        return text;
+        return Reason(u"на месте файла находится папка"_s);
+    if (std::optional<Reason> text = describeSystemError(failure.systemError))
+        return *text;
     if (QString text = byKind(failure.kind); !text.isEmpty())
-        return text;
-    return u"ошибка ввода-вывода"_s;
+        return Reason(std::move(text));
+    return Reason(u"ошибка ввода-вывода"_s);
 }
 
 bool onReadOnlyVolume(const QString& path) {
@@ -125,23 +134,23 @@ FileFailure fileFailureAt(const QString& path, int systemError, const QFileDevic
     return failure;
 }
 
-QString describeProcessError(QProcess::ProcessError error) {
+Reason describeProcessError(QProcess::ProcessError error) {
     switch (error) {
     case QProcess::FailedToStart:
-        return u"программа не запустилась: нет такого файла, нет прав на его запуск или не "
-               u"хватает ресурсов"_s;
+        return Reason(u"программа не запустилась: нет такого файла, нет прав на его запуск или не "
+                      u"хватает ресурсов"_s);
     case QProcess::Crashed:
-        return u"программа завершилась аварийно"_s;
+        return Reason(u"программа завершилась аварийно"_s);
     case QProcess::Timedout:
-        return u"программа не ответила вовремя"_s;
+        return Reason(u"программа не ответила вовремя"_s);
     case QProcess::WriteError:
-        return u"не удалось передать данные программе"_s;
+        return Reason(u"не удалось передать данные программе"_s);
     case QProcess::ReadError:
-        return u"не удалось прочитать вывод программы"_s;
+        return Reason(u"не удалось прочитать вывод программы"_s);
     case QProcess::UnknownError:
         break;
     }
-    return u"неизвестная ошибка запуска программы"_s;
+    return Reason(u"неизвестная ошибка запуска программы"_s);
 }
 
 } // namespace kvitor

@@ -41,7 +41,7 @@ void logOutcome(const QString& program, const QStringList& arguments,
                                       << outcome.exitCode << "; last output:" << last;
         return;
     case ProcessOutcome::Kind::FailedToStart:
-        qCWarning(lcOffice).noquote() << program << "did not start:" << outcome.startError;
+        qCWarning(lcOffice).noquote() << program << "did not start:" << outcome.startError.text();
         return;
     case ProcessOutcome::Kind::Crashed:
         qCWarning(lcOffice).noquote()
@@ -163,7 +163,7 @@ ProcessOutcome runBounded(const QString& program, const QStringList& arguments,
     if (Cancellation::currentCancelled()) {
         // The print was given up: nothing more is started for it.
         outcome.kind = ProcessOutcome::Kind::FailedToStart;
-        outcome.startError = u"печать отменена"_s;
+        outcome.startError = Reason(u"печать отменена"_s);
         return outcome;
     }
     QProcess process;

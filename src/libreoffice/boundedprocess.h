@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/reason.h"
+
 #include <QByteArray>
 #include <QProcessEnvironment>
 #include <QString>
@@ -20,7 +22,7 @@ struct ProcessOutcome {
     Kind kind = Kind::FailedToStart;
     int exitCode = -1;
     QByteArray output; // standard output and standard error, merged
-    QString startError;
+    Reason startError; // why it could not be started, as "… (<startError>)"
 
     bool succeeded() const { return kind == Kind::Finished && exitCode == 0; }
 };

@@ -23,6 +23,7 @@
 
 #include <algorithm>
 #include <cerrno>
+#include <optional>
 #include <utility>
 
 #ifndef Q_OS_WIN
@@ -70,32 +71,32 @@ QString reportedError(const QByteArray& output) {
     return {};
 }
 
-// One message for a headless call that went wrong; empty when it went right. `goal` says
+// The failure of a headless call that went wrong; nothing when it went right. `goal` says
 // what failed, as in "не удалось <goal>".
-QString failureOf(const ProcessOutcome& outcome, const QString& goal, const QString& path,
-                  std::chrono::milliseconds timeLimit) {
+std::optional<Error> failureOf(const ProcessOutcome& outcome, const QString& goal,
+                               const QString& path, std::chrono::milliseconds timeLimit) {
     switch (outcome.kind) {
     case ProcessOutcome::Kind::FailedToStart:
-        return u"Не удалось запустить LibreOffice (%1), поэтому не удалось %2."_s.arg(
-            outcome.startError, goal);
+        return Error{u"Не удалось запустить LibreOffice (%1), поэтому не удалось %2."_s.arg(
+            outcome.startError.text(), goal)};
     case ProcessOutcome::Kind::TimedOut:
         return timedOutMessage(timeLimit, goal);
     case ProcessOutcome::Kind::Crashed:
-        return u"LibreOffice завершился аварийно: не удалось %1."_s.arg(goal);
+        return Error{u"LibreOffice завершился аварийно: не удалось %1."_s.arg(goal)};
     case ProcessOutcome::Kind::Finished:
         break;
     }
     // LibreOffice's own last line is in the log (runBounded), never in the message.
     if (outcome.exitCode != 0) {
-        return u"LibreOffice завершился с ошибкой (код %1): не удалось %2."_s.arg(
-            QString::number(outcome.exitCode), goal);
+        return Error{u"LibreOffice завершился с ошибкой (код %1): не удалось %2."_s.arg(
+            QString::number(outcome.exitCode), goal)};
     }
     if (const QString error = reportedError(outcome.output); !error.isEmpty()) {
         qCWarning(lcOffice).noquote()
             << "LibreOffice did not load" << QDir::toNativeSeparators(path) << ":" << error;
         return cannotOpenMessage(path, goal);
     }
-    return {};
+    return std::nullopt;
 }
 
 #ifdef Q_OS_WIN
@@ -271,8 +272,9 @@ Status LibreOfficeOutput::print(const QString& path) {
     const int systemError = errno;
     if (!profile.isValid()) {
         return Error{u"Не удалось создать временную папку для LibreOffice: %1"_s.arg(
-            describeFileFailure({.systemError = systemError,
-                                 .readOnlyVolume = onReadOnlyVolume(QDir::tempPath())}))};
+            describeFileFailure(
+                {.systemError = systemError, .readOnlyVolume = onReadOnlyVolume(QDir::tempPath())})
+                .text())};
     }
     const std::optional<qint64> lastBefore = lastJobOfOurs();
     const ProcessOutcome outcome =
@@ -280,9 +282,8 @@ Status LibreOfficeOutput::print(const QString& path) {
                    {profileArgument(profile.path()), u"--headless"_s, u"--norestore"_s, u"-p"_s,
                     officeUrl(file.absoluteFilePath())},
                    inProfile(m_settings.environment, profile.path()), m_settings.timeLimit);
-    if (const QString failure =
-            failureOf(outcome, u"напечатать бланк"_s, path, m_settings.timeLimit);
-        !failure.isEmpty()) {
+    if (std::optional<Error> failure =
+            failureOf(outcome, u"напечатать бланк"_s, path, m_settings.timeLimit)) {
         // An office that failed after handing the job over printed it: telling the user
         // otherwise would have the form printed twice.
         if (outcome.kind != ProcessOutcome::Kind::FailedToStart && lastBefore &&
@@ -295,7 +296,7 @@ Status LibreOfficeOutput::print(const QString& path) {
                 return {};
             }
         }
-        return Error{failure};
+        return std::move(*failure);
     }
     return {};
 }
@@ -332,9 +333,10 @@ Result<qint64> LibreOfficeOutput::startPreview(const QString& path) {
     QTemporaryDir profile(QDir(m_settings.folder.profiles()).filePath(u"preview-XXXXXX"_s));
     const int systemError = errno;
     if (!profile.isValid()) {
-        return Error{u"Не удалось создать папку для LibreOffice: %1"_s.arg(describeFileFailure(
-            {.systemError = systemError,
-             .readOnlyVolume = onReadOnlyVolume(m_settings.folder.profiles())}))};
+        return Error{u"Не удалось создать папку для LibreOffice: %1"_s.arg(
+            describeFileFailure({.systemError = systemError,
+                                 .readOnlyVolume = onReadOnlyVolume(m_settings.folder.profiles())})
+                .text())};
     }
     profile.setAutoRemove(false);
     // Prepared settings: no first-start infobar, no tip of the day, no recovery.
@@ -363,7 +365,7 @@ Result<qint64> LibreOfficeOutput::startPreview(const QString& path) {
             << "the preview" << office << "did not start:" << process.errorString();
         QDir(profile.path()).removeRecursively();
         return Error{u"Не удалось запустить LibreOffice для просмотра (%1)."_s.arg(
-            describeProcessError(process.error()))};
+            describeProcessError(process.error()).text())};
     }
     return pid;
 }
@@ -403,9 +405,8 @@ Result<QString> LibreOfficeOutput::convert(const QString& path, const QString& o
         {profileArgument(profile.path()), u"--headless"_s, u"--norestore"_s, u"--convert-to"_s,
          extension, u"--outdir"_s, officeUrl(work.path()), officeUrl(file.absoluteFilePath())},
         inProfile(m_settings.environment, profile.path()), m_settings.timeLimit);
-    if (const QString failure = failureOf(outcome, goal, path, m_settings.timeLimit);
-        !failure.isEmpty()) {
-        return Error{failure};
+    if (std::optional<Error> failure = failureOf(outcome, goal, path, m_settings.timeLimit)) {
+        return std::move(*failure);
     }
 
     const QString baseName = file.completeBaseName();

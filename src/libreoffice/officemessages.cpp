@@ -12,18 +12,19 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace kvitor {
 
-QString cannotOpenMessage(const QString& path, const QString& goal) {
-    return u"LibreOffice не смог открыть файл %1, поэтому не удалось %2: файл повреждён, пуст, "
-           u"не читается или это не документ, который LibreOffice умеет открывать."_s.arg(
-               QDir::toNativeSeparators(path), goal);
+Error cannotOpenMessage(const QString& path, const QString& goal) {
+    return Error{
+        u"LibreOffice не смог открыть файл %1, поэтому не удалось %2: файл повреждён, "
+        u"пуст, не читается или это не документ, который LibreOffice умеет открывать."_s.arg(
+            QDir::toNativeSeparators(path), goal)};
 }
 
-QString timedOutMessage(std::chrono::milliseconds limit, const QString& goal) {
-    return u"LibreOffice не закончил работу за %1 с и был остановлен: не удалось %2. "
-           u"Повторите попытку; если так будет снова, проверьте LibreOffice, "
-           u"открыв документ в нём самом."_s
-               .arg(std::chrono::duration_cast<std::chrono::seconds>(limit).count())
-               .arg(goal);
+Error timedOutMessage(std::chrono::milliseconds limit, const QString& goal) {
+    return Error{u"LibreOffice не закончил работу за %1 с и был остановлен: не удалось %2. "
+                 u"Повторите попытку; если так будет снова, проверьте LibreOffice, "
+                 u"открыв документ в нём самом."_s
+                     .arg(std::chrono::duration_cast<std::chrono::seconds>(limit).count())
+                     .arg(goal)};
 }
 
 QString officeUrl(const QString& path) {

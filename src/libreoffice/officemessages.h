@@ -1,5 +1,7 @@
 #pragma once
 
+#include "common/result.h"
+
 #include <QProcessEnvironment>
 #include <QString>
 
@@ -12,9 +14,9 @@ namespace kvitor {
 // the log. `goal` says what failed, as in "не удалось <goal>".
 
 // LibreOffice did not open the file: type detection failed, the load failed.
-QString cannotOpenMessage(const QString& path, const QString& goal);
+Error cannotOpenMessage(const QString& path, const QString& goal);
 // LibreOffice ran past its time limit and was ended.
-QString timedOutMessage(std::chrono::milliseconds limit, const QString& goal);
+Error timedOutMessage(std::chrono::milliseconds limit, const QString& goal);
 
 // A file's path as the URL LibreOffice is handed: percent-encoded UTF-8, so that it does not
 // depend on the locale.

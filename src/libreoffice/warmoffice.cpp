@@ -301,10 +301,10 @@ bool WarmOffice::warmUpSteps(std::unique_lock<std::mutex>& lock, qint64 group,
             return false;
         }
     }
-    const Result<QStringList> documents =
+    const Reasoned<QStringList> documents =
         writeWarmUpDocuments(QDir(m_profile->path()).filePath(u"warm-up"_s));
     if (!documents) {
-        qCInfo(lcOffice).noquote() << "warm-up:" << documents.error();
+        qCInfo(lcOffice).noquote() << "warm-up:" << documents.error().text();
         return false;
     }
     for (const QString& document : *documents) {
@@ -374,26 +374,26 @@ WarmOffice::Attempt WarmOffice::printOnce(const QString& path) {
     return {watchdog.fired() ? Outcome::TimedOut : Outcome::Lost, detail};
 }
 
-QString WarmOffice::messageFor(const Attempt& attempt, const QString& path) const {
+Error WarmOffice::messageFor(const Attempt& attempt, const QString& path) const {
     const QString goal = u"напечатать бланк"_s;
     switch (attempt.outcome) {
     case Outcome::TimedOut:
         return timedOutMessage(m_settings.callLimit, goal);
     case Outcome::Lost:
-        return u"LibreOffice завершился аварийно: не удалось %1."_s.arg(goal);
+        return Error{u"LibreOffice завершился аварийно: не удалось %1."_s.arg(goal)};
     case Outcome::NotReached:
-        return u"Не удалось запустить LibreOffice, поэтому не удалось %1."_s.arg(goal);
+        return Error{u"Не удалось запустить LibreOffice, поэтому не удалось %1."_s.arg(goal)};
     case Outcome::LoadFailed:
         // The office's own text (the print logs it) names its sources, not the cause.
         return cannotOpenMessage(path, goal);
     case Outcome::PrintFailed:
-        return u"Принтер по умолчанию не принял бланк: LibreOffice не смог передать задание "
-               u"системе печати. Проверьте принтер в настройках печати системы (CUPS) и "
-               u"повторите печать."_s;
+        return Error{u"Принтер по умолчанию не принял бланк: LibreOffice не смог передать "
+                     u"задание системе печати. Проверьте принтер в настройках печати системы "
+                     u"(CUPS) и повторите печать."_s};
     case Outcome::Printed:
         break;
     }
-    return {};
+    return Error{};
 }
 
 QString WarmOffice::cancelledMessage() {
@@ -454,7 +454,7 @@ std::optional<Status> WarmOffice::print(const QString& officePath,
                 << "warm office print of" << QDir::toNativeSeparators(path) << "failed, outcome"
                 << int(last.outcome) << ":" << last.detail;
             // A fresh office would fail alike: the file or the printer is at fault.
-            return Status{Error{messageFor(last, path)}};
+            return Status{messageFor(last, path)};
         case Outcome::NotReached:
             ++notReached;
             [[fallthrough]];
@@ -474,7 +474,7 @@ std::optional<Status> WarmOffice::print(const QString& officePath,
     qCWarning(lcOffice).noquote() << "warm office print of" << QDir::toNativeSeparators(path)
                                   << "failed twice, outcome" << int(last.outcome) << ":"
                                   << last.detail;
-    return Status{Error{messageFor(last, path)}};
+    return Status{messageFor(last, path)};
 }
 
 } // namespace kvitor

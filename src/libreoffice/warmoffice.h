@@ -105,7 +105,7 @@ private:
     void warmUp(qint64 group, const QString& officePath);
     bool warmUpSteps(std::unique_lock<std::mutex>& lock, qint64 group, const QString& officePath);
     bool warmUpGivenUp(qint64 group) const;
-    QString messageFor(const Attempt& attempt, const QString& path) const;
+    Error messageFor(const Attempt& attempt, const QString& path) const;
 
     Settings m_settings;
     mutable std::mutex m_guard;

@@ -3,6 +3,7 @@
 #include <QDir>
 #include <QFile>
 
+#include <optional>
 #include <string_view>
 #include <utility>
 #include <vector>
@@ -68,8 +69,9 @@ const Parts workbookParts = {
      R"(</worksheet>)"},
 };
 
-// Writes the parts as a ZIP archive at `path`, through a temporary file renamed into place.
-Status writeArchive(const QString& path, const Parts& parts) {
+// Writes the parts as a ZIP archive at `path`, through a temporary file renamed into place;
+// gives the reason when it cannot.
+std::optional<Reason> writeArchive(const QString& path, const Parts& parts) {
     const QString partial = path + u".part"_s;
     QFile::remove(partial);
     int code = 0;
@@ -79,7 +81,8 @@ Status writeArchive(const QString& path, const Parts& parts) {
         zip_error_init_with_code(&error, code);
         const QString reason = QString::fromUtf8(zip_error_strerror(&error));
         zip_error_fini(&error);
-        return Error{u"не удалось создать %1: %2"_s.arg(QDir::toNativeSeparators(partial), reason)};
+        return Reason(
+            u"не удалось создать %1: %2"_s.arg(QDir::toNativeSeparators(partial), reason));
     }
     for (const auto& [name, text] : parts) {
         zip_source_t* source = zip_source_buffer(archive, text.data(), text.size(), 0);
@@ -88,39 +91,39 @@ Status writeArchive(const QString& path, const Parts& parts) {
             zip_source_free(source);
             zip_discard(archive);
             QFile::remove(partial);
-            return Error{
-                u"не удалось записать %1: %2"_s.arg(QDir::toNativeSeparators(partial), reason)};
+            return Reason(
+                u"не удалось записать %1: %2"_s.arg(QDir::toNativeSeparators(partial), reason));
         }
     }
     if (zip_close(archive) != 0) {
         const QString reason = QString::fromUtf8(zip_strerror(archive));
         zip_discard(archive);
         QFile::remove(partial);
-        return Error{
-            u"не удалось записать %1: %2"_s.arg(QDir::toNativeSeparators(partial), reason)};
+        return Reason(
+            u"не удалось записать %1: %2"_s.arg(QDir::toNativeSeparators(partial), reason));
     }
     QFile::remove(path);
     if (!QFile::rename(partial, path)) {
         QFile::remove(partial);
-        return Error{u"не удалось переименовать %1"_s.arg(QDir::toNativeSeparators(partial))};
+        return Reason(u"не удалось переименовать %1"_s.arg(QDir::toNativeSeparators(partial)));
     }
-    return {};
+    return std::nullopt;
 }
 
 } // namespace
 
-Result<QStringList> writeWarmUpDocuments(const QString& folder) {
+Reasoned<QStringList> writeWarmUpDocuments(const QString& folder) {
     if (!QDir().mkpath(folder)) {
-        return Error{u"не удалось создать папку %1"_s.arg(QDir::toNativeSeparators(folder))};
+        return Reason(u"не удалось создать папку %1"_s.arg(QDir::toNativeSeparators(folder)));
     }
     const QDir dir(folder);
     const QStringList paths = {dir.filePath(u"kvitor-warm-up.docx"_s),
                                dir.filePath(u"kvitor-warm-up.xlsx"_s)};
-    if (Status written = writeArchive(paths.at(0), wordParts); !written) {
-        return Error{written.error()};
+    if (std::optional<Reason> failed = writeArchive(paths.at(0), wordParts)) {
+        return std::move(*failed);
     }
-    if (Status written = writeArchive(paths.at(1), workbookParts); !written) {
-        return Error{written.error()};
+    if (std::optional<Reason> failed = writeArchive(paths.at(1), workbookParts)) {
+        return std::move(*failed);
     }
     return paths;
 }

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/result.h"
+#include "common/reason.h"
 
 #include <QString>
 #include <QStringList>
@@ -12,7 +12,8 @@ namespace kvitor {
 // XLSX import filters. The warm office opens them once, hidden, before the first print.
 //
 // Writes them into `folder` (made when missing) and gives their paths, the word document
-// first. Fails with a reason when a file cannot be written; nothing half-written is left.
-Result<QStringList> writeWarmUpDocuments(const QString& folder);
+// first. Fails with a reason, for the log (it keeps libzip's own words), when a file cannot
+// be written; nothing half-written is left.
+Reasoned<QStringList> writeWarmUpDocuments(const QString& folder);
 
 } // namespace kvitor

@@ -61,10 +61,10 @@ struct DecompressorFree {
 
 } // namespace
 
-Result<DeflatedPart> deflatePart(QByteArrayView input) {
+Reasoned<DeflatedPart> deflatePart(QByteArrayView input) {
     KeptCompressor compressor;
     if (!compressor)
-        return Error{u"не хватает памяти для сжатия части"_s};
+        return Reason(u"не хватает памяти для сжатия части"_s);
     const auto length = static_cast<size_t>(input.size());
     DeflatedPart part;
     part.stream.resize(
@@ -74,18 +74,18 @@ Result<DeflatedPart> deflatePart(QByteArrayView input) {
         libdeflate_deflate_compress(compressor.get(), input.data(), length, part.stream.data(),
                                     static_cast<size_t>(part.stream.size()));
     if (written == 0 && length > 0)
-        return Error{u"часть не сжимается"_s};
+        return Reason(u"часть не сжимается"_s);
     part.stream.resize(static_cast<qsizetype>(written));
     part.crc = libdeflate_crc32(0, input.data(), length);
     part.size = input.size();
     return part;
 }
 
-Result<QByteArray> inflateExactly(QByteArrayView stream, qint64 size, quint32 crc) {
+Reasoned<QByteArray> inflateExactly(QByteArrayView stream, qint64 size, quint32 crc) {
     const std::unique_ptr<libdeflate_decompressor, DecompressorFree> decompressor(
         libdeflate_alloc_decompressor());
     if (!decompressor)
-        return Error{u"не хватает памяти для распаковки"_s};
+        return Reason(u"не хватает памяти для распаковки"_s);
     QByteArray content;
     content.resize(static_cast<qsizetype>(size));
     size_t used = 0;
@@ -96,9 +96,9 @@ Result<QByteArray> inflateExactly(QByteArrayView stream, qint64 size, quint32 cr
         decompressor.get(), stream.data(), static_cast<size_t>(stream.size()), content.data(),
         static_cast<size_t>(size), &used, &got);
     if (result != LIBDEFLATE_SUCCESS || got != static_cast<size_t>(size))
-        return Error{u"сжатые данные повреждены"_s};
+        return Reason(u"сжатые данные повреждены"_s);
     if (libdeflate_crc32(0, content.constData(), static_cast<size_t>(size)) != crc)
-        return Error{u"контрольная сумма не совпадает"_s};
+        return Reason(u"контрольная сумма не совпадает"_s);
     return content;
 }
 

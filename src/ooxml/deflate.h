@@ -1,6 +1,6 @@
 #pragma once
 
-#include "common/result.h"
+#include "common/reason.h"
 
 #include <QByteArray>
 #include <QByteArrayView>
@@ -17,11 +17,11 @@ struct DeflatedPart {
 
 // Compresses a part at libdeflate's fastest level, which takes about half the time
 // zlib's default level takes with libdeflate on our templates' text, for a stream half as
-// long again. Fails, with a sentence fragment, only when memory runs out.
-Result<DeflatedPart> deflatePart(QByteArrayView input);
+// long again. Fails, with the reason, only when memory runs out.
+Reasoned<DeflatedPart> deflatePart(QByteArrayView input);
 
 // Inflates a raw deflate stream that must hold exactly `size` bytes whose CRC-32 is `crc`.
-// Fails, with a sentence fragment, on a damaged stream, another length or another CRC.
-Result<QByteArray> inflateExactly(QByteArrayView stream, qint64 size, quint32 crc);
+// Fails, with the reason, on a damaged stream, another length or another CRC.
+Reasoned<QByteArray> inflateExactly(QByteArrayView stream, qint64 size, quint32 crc);
 
 } // namespace kvitor::ooxml

@@ -38,7 +38,8 @@ Result<QString> makePrivateDir(const QString& workDir) {
         return Error{u"Не удалось создать временную папку в «%1»: %2."_s.arg(
             QDir::toNativeSeparators(workDir),
             describeFileFailure(
-                {.systemError = systemError, .readOnlyVolume = onReadOnlyVolume(workDir)}))};
+                {.systemError = systemError, .readOnlyVolume = onReadOnlyVolume(workDir)})
+                .text())};
     dir.setAutoRemove(false);
     return dir.path();
 }
@@ -49,16 +50,16 @@ Result<QString> makePrivateDir(const QString& workDir) {
 Result<ooxml::Package> readTemplate(const QString& path, const QString& privateDir,
                                     const QString& extension, DocumentOutput& output) {
     const QString shown = QDir::toNativeSeparators(path);
-    auto failure = [&](const QString& reason) {
-        qCWarning(lcOffice).noquote() << "template" << shown << "refused:" << reason;
-        return Error{u"Не удалось открыть шаблон «%1»: %2."_s.arg(shown, reason)};
+    auto failure = [&](const Reason& reason) {
+        qCWarning(lcOffice).noquote() << "template" << shown << "refused:" << reason.text();
+        return Error{u"Не удалось открыть шаблон «%1»: %2."_s.arg(shown, reason.text())};
     };
 
     auto readBytes = [&](const QString& file) -> Result<QByteArray> {
-        Result<QByteArray> read = ooxml::readRegularFile(file, maxTemplateBytes);
+        Reasoned<QByteArray> read = ooxml::readRegularFile(file, maxTemplateBytes);
         if (!read)
             return failure(read.error());
-        return read;
+        return std::move(read).value();
     };
 
     Result<QByteArray> bytes = readBytes(path);
@@ -67,23 +68,24 @@ Result<ooxml::Package> readTemplate(const QString& path, const QString& privateD
     if (ooxml::looksLikeCompoundFile(bytes.value())) {
         Result<QString> converted = output.convert(path, privateDir, extension);
         if (!converted)
-            return failure(u"не удалось преобразовать старый формат (%1)"_s.arg(converted.error()));
+            return failure(
+                Reason(u"не удалось преобразовать старый формат (%1)"_s.arg(converted.error())));
         bytes = readBytes(converted.value());
         if (!bytes)
             return Error{bytes.error()};
         if (!ooxml::looksLikeZip(bytes.value()))
-            return failure(
-                u"преобразованная копия не является документом %1"_s.arg(extension.toUpper()));
+            return failure(Reason(
+                u"преобразованная копия не является документом %1"_s.arg(extension.toUpper())));
     }
     if (bytes->isEmpty())
-        return failure(u"файл пуст"_s);
+        return failure(Reason(u"файл пуст"_s));
     if (!ooxml::looksLikeZip(bytes.value()))
         return failure(
-            u"это не документ %1 и не документ старого формата"_s.arg(extension.toUpper()));
-    Result<ooxml::Package> package = ooxml::Package::fromBytes(bytes.value());
+            Reason(u"это не документ %1 и не документ старого формата"_s.arg(extension.toUpper())));
+    Reasoned<ooxml::Package> package = ooxml::Package::fromBytes(bytes.value());
     if (!package)
         return failure(package.error());
-    return package;
+    return std::move(package).value();
 }
 
 QString copyNameFor(const QString& templatePath, const QString& extension) {
@@ -320,10 +322,10 @@ Result<std::unique_ptr<Spreadsheet>> OoxmlEngine::createSpreadsheet() {
 
 std::optional<TemplateRows> OoxmlEngine::readWordTemplateRows(const QString& path,
                                                               const QList<int>& rows) {
-    const Result<QByteArray> bytes = ooxml::readRegularFile(path, maxTemplateBytes);
+    const Reasoned<QByteArray> bytes = ooxml::readRegularFile(path, maxTemplateBytes);
     if (!bytes || !ooxml::looksLikeZip(bytes.value()))
         return std::nullopt;
-    Result<ooxml::Package> package = ooxml::Package::fromBytes(bytes.value());
+    Reasoned<ooxml::Package> package = ooxml::Package::fromBytes(bytes.value());
     if (!package)
         return std::nullopt;
     Result<std::unique_ptr<ooxml::WordDocument>> document =

@@ -9,6 +9,7 @@
 #include <QFileInfo>
 
 #include <algorithm>
+#include <cerrno>
 #include <cstring>
 #include <ctime>
 #include <memory>
@@ -62,48 +63,48 @@ private:
 // libzip's failure in our own words, a sentence fragment; libzip's English text goes to
 // the log only. A failure of the system names its cause as file operations do; one of
 // the archive itself says what is wrong with it.
-QString zipCause(zip_error_t* error) {
+Reason zipCause(zip_error_t* error) {
     qCWarning(lcOffice).noquote() << "libzip:" << zip_error_strerror(error);
     if (zip_error_system_type(error) == ZIP_ET_SYS && zip_error_code_system(error) != 0)
         return describeFileFailure({.systemError = zip_error_code_system(error)});
     switch (zip_error_code_zip(error)) {
     case ZIP_ER_MEMORY:
-        return u"не хватает памяти"_s;
+        return describeFileFailure({.systemError = ENOMEM});
     case ZIP_ER_NOZIP:
-        return u"это не архив ZIP"_s;
+        return Reason(u"это не архив ZIP"_s);
     case ZIP_ER_INCONS:
-        return u"оглавление архива не сходится с его содержимым"_s;
+        return Reason(u"оглавление архива не сходится с его содержимым"_s);
     case ZIP_ER_EOF:
-        return u"архив обрывается раньше конца"_s;
+        return Reason(u"архив обрывается раньше конца"_s);
     case ZIP_ER_CRC:
-        return u"контрольная сумма не совпадает"_s;
+        return Reason(u"контрольная сумма не совпадает"_s);
     case ZIP_ER_COMPRESSED_DATA:
-        return u"сжатые данные повреждены"_s;
+        return Reason(u"сжатые данные повреждены"_s);
     case ZIP_ER_COMPNOTSUPP:
     case ZIP_ER_ENCRNOTSUPP:
     case ZIP_ER_NOPASSWD:
     case ZIP_ER_WRONGPASSWD:
-        return u"архив сжат или зашифрован способом, который программа не читает"_s;
+        return Reason(u"архив сжат или зашифрован способом, который программа не читает"_s);
     case ZIP_ER_EXISTS:
-        return u"файл с таким именем уже есть"_s;
+        return describeFileFailure({.systemError = EEXIST});
     case ZIP_ER_NOENT:
-        return u"файл или папка не найдены"_s;
+        return describeFileFailure({.systemError = ENOENT});
     case ZIP_ER_RDONLY:
-        return u"диск доступен только для чтения"_s;
+        return describeFileFailure({.readOnlyVolume = true});
     case ZIP_ER_WRITE:
     case ZIP_ER_SEEK:
     case ZIP_ER_CLOSE:
     case ZIP_ER_TMPOPEN:
     case ZIP_ER_RENAME:
-        return u"ошибка записи на диск"_s;
+        return Reason(u"ошибка записи на диск"_s);
     case ZIP_ER_READ:
-        return u"ошибка чтения"_s;
+        return describeFileFailure({.kind = QFileDevice::ReadError});
     default:
-        return u"внутренняя ошибка архиватора"_s;
+        return Reason(u"внутренняя ошибка архиватора"_s);
     }
 }
 
-QString zipCause(zip_t* archive) {
+Reason zipCause(zip_t* archive) {
     return zipCause(zip_get_error(archive));
 }
 
@@ -188,17 +189,16 @@ Source deflatedSource(zip_t* archive, DeflatedPart part) {
 }
 
 // Reads the part `name` at `index`, which declares `declared` bytes, from an archive of
-// `archiveBytes`; a failure is a sentence fragment. A deflated part is inflated by
-// libdeflate, the others by libzip.
-Result<QByteArray> readPart(zip_t* archive, qint64 archiveBytes, zip_uint64_t index,
-                            const zip_stat_t& stat, qint64 declared, const QString& name) {
+// `archiveBytes`. A deflated part is inflated by libdeflate, the others by libzip.
+Reasoned<QByteArray> readPart(zip_t* archive, qint64 archiveBytes, zip_uint64_t index,
+                              const zip_stat_t& stat, qint64 declared, const QString& name) {
     const bool deflated =
         (stat.valid & ZIP_STAT_COMP_METHOD) && stat.comp_method == ZIP_CM_DEFLATE &&
         (stat.valid & ZIP_STAT_ENCRYPTION_METHOD) && stat.encryption_method == ZIP_EM_NONE &&
         (stat.valid & ZIP_STAT_COMP_SIZE) && (stat.valid & ZIP_STAT_CRC);
     PartFile file(zip_fopen_index(archive, index, deflated ? ZIP_FL_COMPRESSED : 0));
     if (!file)
-        return Error{u"не открывается часть «%1» (%2)"_s.arg(name, zipCause(archive))};
+        return Reason(u"не открывается часть «%1» (%2)"_s.arg(name, zipCause(archive).text()));
     // The declared sizes are not trusted: read at most one byte more than declared (a
     // deflated stream: than the archive holds), to see a lie; a deflated stream is inflated
     // into exactly the size declared.
@@ -220,13 +220,13 @@ Result<QByteArray> readPart(zip_t* archive, qint64 archiveBytes, zip_uint64_t in
         got += n;
     }
     file.reset();
-    const Error broken{u"часть «%1» не распаковывается"_s.arg(name)};
+    const Reason broken(u"часть «%1» не распаковывается"_s.arg(name));
     if (failed || got != wanted)
         return broken;
     bytes.resize(static_cast<qsizetype>(got));
     if (!deflated)
         return bytes;
-    Result<QByteArray> content = inflateExactly(bytes, declared, stat.crc);
+    Reasoned<QByteArray> content = inflateExactly(bytes, declared, stat.crc);
     if (!content.ok())
         return broken;
     return content;
@@ -242,25 +242,25 @@ bool looksLikeCompoundFile(const QByteArray& bytes) {
     return bytes.startsWith("\xD0\xCF\x11\xE0\xA1\xB1\x1A\xE1");
 }
 
-Result<Package> Package::fromBytes(const QByteArray& bytes, const PackageLimits& limits) {
+Reasoned<Package> Package::fromBytes(const QByteArray& bytes, const PackageLimits& limits) {
     if (bytes.size() > limits.maxArchiveBytes)
-        return Error{u"файл больше %1 МБ"_s.arg(limits.maxArchiveBytes / (1024 * 1024))};
+        return Reason(u"файл больше %1 МБ"_s.arg(limits.maxArchiveBytes / (1024 * 1024)));
 
     ZipError error;
     Source source(zip_source_buffer_create(
         bytes.constData(), static_cast<zip_uint64_t>(bytes.size()), 0, error.get()));
     if (!source)
-        return Error{zipCause(error.get())};
+        return zipCause(error.get());
     const Archive archive(
         zip_open_from_source(source.get(), ZIP_RDONLY | ZIP_CHECKCONS, error.get()));
     if (!archive)
-        return Error{u"архив ZIP повреждён (%1)"_s.arg(zipCause(error.get()))};
+        return Reason(u"архив ZIP повреждён (%1)"_s.arg(zipCause(error.get()).text()));
     (void)source.release(); // the archive owns it now
 
     Package package;
     const zip_int64_t count = zip_get_num_entries(archive.get(), 0);
     if (count < 0 || count > limits.maxParts)
-        return Error{u"в архиве слишком много частей"_s};
+        return Reason(u"в архиве слишком много частей"_s);
     qint64 total = 0;
     package.m_parts.reserve(static_cast<size_t>(count));
     for (zip_int64_t i = 0; i < count; ++i) {
@@ -268,17 +268,17 @@ Result<Package> Package::fromBytes(const QByteArray& bytes, const PackageLimits&
         zip_stat_t stat;
         zip_stat_init(&stat);
         if (zip_stat_index(archive.get(), index, 0, &stat) != 0 || !(stat.valid & ZIP_STAT_NAME))
-            return Error{u"не читается оглавление архива"_s};
+            return Reason(u"не читается оглавление архива"_s);
         std::string name = stat.name;
         if (name.empty() || name.back() == '/')
             continue;
         const qint64 declared = (stat.valid & ZIP_STAT_SIZE) ? static_cast<qint64>(stat.size) : 0;
         if (declared > limits.maxPartBytes || total + declared > limits.maxTotalBytes)
-            return Error{u"часть «%1» слишком велика"_s.arg(QString::fromStdString(name))};
-        Result<QByteArray> content = readPart(archive.get(), bytes.size(), index, stat, declared,
-                                              QString::fromStdString(name));
+            return Reason(u"часть «%1» слишком велика"_s.arg(QString::fromStdString(name)));
+        Reasoned<QByteArray> content = readPart(archive.get(), bytes.size(), index, stat, declared,
+                                                QString::fromStdString(name));
         if (!content.ok())
-            return Error{content.error()};
+            return content.error();
         const qint64 got = content->size();
         total += got;
         // Parts compressed any other way are compressed anew, as office applications
@@ -336,9 +336,9 @@ void Package::removePart(const std::string& name) {
 
 Status Package::writeTo(const QString& path) const {
     const QString shown = QDir::toNativeSeparators(path);
-    auto failed = [&](const QString& verb, const QString& cause) {
-        qCWarning(lcOffice).noquote() << "package" << shown << "not written:" << cause;
-        return Error{u"Не удалось %1 файл «%2»: %3."_s.arg(verb, shown, cause)};
+    auto failed = [&](const QString& verb, const Reason& cause) {
+        qCWarning(lcOffice).noquote() << "package" << shown << "not written:" << cause.text();
+        return Error{u"Не удалось %1 файл «%2»: %3."_s.arg(verb, shown, cause.text())};
     };
     QFile::remove(path);
     // The archive read stays open until the new one is written, as the parts copied from
@@ -359,7 +359,7 @@ Status Package::writeTo(const QString& path) const {
     Archive archive(zip_open(nativePath.constData(), ZIP_CREATE | ZIP_TRUNCATE, &code));
     if (!archive) {
         ZipError error(code);
-        const QString cause = zipCause(error.get());
+        const Reason cause = zipCause(error.get());
         // libzip tells a folder in the file's place only as an unsupported operation.
         return failed(u"создать"_s,
                       QFileInfo(path).isDir() ? describeFileFailure({.isDirectory = true}) : cause);
@@ -380,7 +380,7 @@ Status Package::writeTo(const QString& path) const {
                 source.reset(zip_source_buffer(archive.get(), bytes.constData(),
                                                static_cast<zip_uint64_t>(bytes.size()), 0));
             } else {
-                Result<DeflatedPart> deflated = deflatePart(bytes);
+                Reasoned<DeflatedPart> deflated = deflatePart(bytes);
                 if (!deflated.ok())
                     return failed(u"записать"_s, deflated.error());
                 source = deflatedSource(archive.get(), std::move(deflated).value());

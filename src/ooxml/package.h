@@ -1,5 +1,6 @@
 #pragma once
 
+#include "common/reason.h"
 #include "common/result.h"
 
 #include <QByteArray>
@@ -25,7 +26,9 @@ struct PackageLimits {
 // lowercase and without the final period ("архив ZIP повреждён (…)"), that the engine
 // completes: "Не удалось открыть шаблон «…»: <reason>." on opening, "Шаблон повреждён:
 // <reason>." when a picture is placed. A sentence is shown as it is. Each function below
-// says which it gives; OoxmlApplication hands only sentences on.
+// says which it gives; OoxmlApplication hands only sentences on. Reading the package and
+// the template file (templatefile.h) give their reasons as a Reason (common/reason.h),
+// which cannot be shown without that sentence; the other units still give them as text.
 
 // An OOXML package (a ZIP archive) held in memory, part by part, in archive order. It keeps
 // the archive it was read from, so that writing it copies every part left unchanged as it
@@ -34,7 +37,7 @@ class Package {
 public:
     // Reads every part of the archive in `bytes`. A damaged archive, a part larger than the
     // limits or a part that does not inflate fails with a reason.
-    static Result<Package> fromBytes(const QByteArray& bytes, const PackageLimits& limits = {});
+    static Reasoned<Package> fromBytes(const QByteArray& bytes, const PackageLimits& limits = {});
 
     bool contains(const std::string& name) const;
     // The part's bytes; null when the package lacks it.

@@ -19,26 +19,26 @@ using namespace Qt::Literals::StringLiterals;
 
 namespace {
 
-QString tooLarge(qint64 maxBytes) {
-    return u"файл больше %1 МБ"_s.arg(maxBytes / (1024 * 1024));
+Reason tooLarge(qint64 maxBytes) {
+    return Reason(u"файл больше %1 МБ"_s.arg(maxBytes / (1024 * 1024)));
 }
 
 #ifndef Q_OS_WIN
 // What stands at the path instead of a regular file, as a reason.
-QString notRegular(mode_t mode) {
+Reason notRegular(mode_t mode) {
     if (S_ISDIR(mode))
         return describeFileFailure({.isDirectory = true});
     if (S_ISFIFO(mode))
-        return u"на месте файла находится именованный канал, а не файл"_s;
+        return Reason(u"на месте файла находится именованный канал, а не файл"_s);
     if (S_ISCHR(mode) || S_ISBLK(mode))
-        return u"на месте файла находится устройство, а не файл"_s;
-    return u"это не обычный файл"_s;
+        return Reason(u"на месте файла находится устройство, а не файл"_s);
+    return Reason(u"это не обычный файл"_s);
 }
 #endif
 
 } // namespace
 
-Result<QByteArray> readRegularFile(const QString& path, qint64 maxBytes) {
+Reasoned<QByteArray> readRegularFile(const QString& path, qint64 maxBytes) {
     QFile in;
 #ifndef Q_OS_WIN
     // Opening a named pipe for reading waits for a writer, unless it is opened without
@@ -48,42 +48,42 @@ Result<QByteArray> readRegularFile(const QString& path, qint64 maxBytes) {
     if (fd < 0) {
         const int systemError = errno;
         if (systemError == ENOENT)
-            return Error{u"файла нет"_s};
-        return Error{describeFileFailure(fileFailureAt(path, systemError))};
+            return Reason(u"файла нет"_s);
+        return describeFileFailure(fileFailureAt(path, systemError));
     }
     struct stat status {};
     if (::fstat(fd, &status) != 0) {
         const int systemError = errno;
         ::close(fd);
-        return Error{describeFileFailure(fileFailureAt(path, systemError))};
+        return describeFileFailure(fileFailureAt(path, systemError));
     }
     if (!S_ISREG(status.st_mode)) {
         ::close(fd);
-        return Error{notRegular(status.st_mode)};
+        return notRegular(status.st_mode);
     }
     if (!in.open(fd, QIODevice::ReadOnly, QFileDevice::AutoCloseHandle)) {
         ::close(fd);
-        return Error{describeFileFailure(fileFailureAt(path, errno, &in))};
+        return describeFileFailure(fileFailureAt(path, errno, &in));
     }
 #else
     const QFileInfo info(path);
     if (!info.exists())
-        return Error{u"файла нет"_s};
+        return Reason(u"файла нет"_s);
     if (info.isDir())
-        return Error{describeFileFailure({.isDirectory = true})};
+        return describeFileFailure({.isDirectory = true});
     if (!info.isFile())
-        return Error{u"это не обычный файл"_s};
+        return Reason(u"это не обычный файл"_s);
     in.setFileName(path);
     if (!in.open(QIODevice::ReadOnly))
-        return Error{describeFileFailure(fileFailureAt(path, errno, &in))};
+        return describeFileFailure(fileFailureAt(path, errno, &in));
 #endif
     if (in.size() > maxBytes)
-        return Error{tooLarge(maxBytes)};
+        return tooLarge(maxBytes);
     QByteArray bytes = in.read(maxBytes + 1);
     if (in.error() != QFileDevice::NoError)
-        return Error{describeFileFailure(fileFailureAt(path, errno, &in))};
+        return describeFileFailure(fileFailureAt(path, errno, &in));
     if (bytes.size() > maxBytes)
-        return Error{tooLarge(maxBytes)};
+        return tooLarge(maxBytes);
     return bytes;
 }
 

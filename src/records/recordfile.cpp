@@ -1,6 +1,7 @@
 #include "records/recordfile.h"
 
 #include "common/fileerror.h"
+#include "common/reason.h"
 #include "records/cp1251.h"
 #include "records/logging.h"
 
@@ -42,51 +43,38 @@ QString logged(Action action, const QString& path) {
 // Why the file at path could not be used, in words a user can act on. systemError is
 // errno as taken right after the failing call; what it cannot tell (which of file and
 // folder refuses access) is asked of the file system.
-QString explainFailure(Action action, const QString& path, int systemError,
-                       const QFileDevice* device) {
+Reason explainFailure(Action action, const QString& path, int systemError,
+                      const QFileDevice* device) {
     const QFileInfo file(path);
     const QString folderPath = file.absolutePath();
     const QFileInfo folder(folderPath);
     const QString shownFolder = QDir::toNativeSeparators(folderPath);
     if (file.isDir())
-        return u"на месте файла находится папка с тем же именем"_s;
-    switch (systemError) {
-    case ENOSPC:
-        return u"на диске нет свободного места"_s;
-    case EFBIG:
-        return u"файл получился бы больше наибольшего размера, "
-               u"который допускают диск или система"_s;
-#ifdef EDQUOT
-    case EDQUOT:
-        return u"исчерпана дисковая квота"_s;
-#endif
-    case EROFS:
-        return u"диск доступен только для чтения"_s;
-    case EIO:
-        return u"ошибка чтения или записи на диске"_s;
-    default:
-        break;
-    }
+        return Reason(u"на месте файла находится папка с тем же именем"_s);
+    // A cause that lies with the disk is told as it is; any other is looked for in the
+    // folder and the file first.
+    if (std::optional<Reason> disk = describeDiskError(systemError))
+        return *disk;
     if (!folder.exists())
-        return u"папка программы «%1» не найдена"_s.arg(shownFolder);
+        return Reason(u"папка программы «%1» не найдена"_s.arg(shownFolder));
 #ifndef Q_OS_WIN
     if (!folder.isExecutable())
-        return u"нет доступа к папке программы «%1»"_s.arg(shownFolder);
+        return Reason(u"нет доступа к папке программы «%1»"_s.arg(shownFolder));
 #endif
     if (action == Action::Read) {
         if (!file.isReadable())
-            return u"нет прав на чтение файла"_s;
+            return Reason(u"нет прав на чтение файла"_s);
     } else {
         if (file.exists() && !file.isWritable())
             return onReadOnlyVolume(path) ? describeFileFailure({.readOnlyVolume = true})
-                                          : u"файл доступен только для чтения"_s;
+                                          : Reason(u"файл доступен только для чтения"_s);
         // Every change puts the new file beside the old one and then swaps them, so it
         // needs the folder even when the file itself may be written.
         if (!folder.isWritable())
-            return u"нет прав на запись в папку программы «%1»"_s.arg(shownFolder);
+            return Reason(u"нет прав на запись в папку программы «%1»"_s.arg(shownFolder));
     }
     if (systemError == EACCES || systemError == EPERM || systemError == EBUSY)
-        return u"нет доступа к файлу (возможно, он занят другой программой)"_s;
+        return Reason(u"нет доступа к файлу (возможно, он занят другой программой)"_s);
     return describeFileFailure(fileFailureAt(path, systemError, device));
 }
 
@@ -94,18 +82,19 @@ QString fileNameOf(const QString& path) {
     return QFileInfo(path).fileName();
 }
 
-Error withReason(Action action, const QString& path, const QString& reason) {
+Error withReason(Action action, const QString& path, const Reason& reason) {
     const QString name = fileNameOf(path);
+    const QString& why = reason.text();
     switch (action) {
     case Action::Read:
-        return Error{u"Не удалось прочитать файл «%1»: %2."_s.arg(name, reason)};
+        return Error{u"Не удалось прочитать файл «%1»: %2."_s.arg(name, why)};
     case Action::Append:
         return Error{
-            u"Не удалось дописать запись в файл «%1»: %2. Файл не изменён."_s.arg(name, reason)};
+            u"Не удалось дописать запись в файл «%1»: %2. Файл не изменён."_s.arg(name, why)};
     case Action::Rewrite:
-        return Error{u"Не удалось сохранить файл «%1»: %2. Файл не изменён."_s.arg(name, reason)};
+        break;
     }
-    return Error{reason};
+    return Error{u"Не удалось сохранить файл «%1»: %2. Файл не изменён."_s.arg(name, why)};
 }
 
 Error failure(Action action, const QString& path, int systemError, const QFileDevice* device) {
@@ -115,33 +104,33 @@ Error failure(Action action, const QString& path, int systemError, const QFileDe
     return withReason(action, path, explainFailure(action, path, systemError, device));
 }
 
-// Why a line cannot be written as one record line, or an empty text. number counts
-// lines from 1 for the message; 0 means a single line.
-QString lineFault(QStringView line, qsizetype number, qsizetype badPosition) {
+// Why a line cannot be written as one record line. number counts lines from 1 for the
+// message; 0 means a single line.
+Reason lineFault(QStringView line, qsizetype number, qsizetype badPosition) {
     const QString which = number > 0 ? u"строка %1"_s.arg(number) : u"запись"_s;
     const QChar c = line[badPosition];
     if (c == QLatin1Char('\r') || c == QLatin1Char('\n'))
-        return u"%1 содержит перевод строки, который разбил бы её на две"_s.arg(which);
+        return Reason(u"%1 содержит перевод строки, который разбил бы её на две"_s.arg(which));
     char32_t codePoint = c.unicode();
     if (c.isHighSurrogate() && badPosition + 1 < line.size() &&
         line[badPosition + 1].isLowSurrogate())
         codePoint = QChar::surrogateToUcs4(c, line[badPosition + 1]);
     const QString shown = QChar::isSurrogate(codePoint) ? u"?"_s : QString::fromUcs4(&codePoint, 1);
-    return u"%1 содержит символ «%2» (U+%3), которого нет в кодировке Windows-1251"_s.arg(
-        which, shown, QString::number(codePoint, 16).toUpper().rightJustified(4, u'0'));
+    return Reason(u"%1 содержит символ «%2» (U+%3), которого нет в кодировке Windows-1251"_s.arg(
+        which, shown, QString::number(codePoint, 16).toUpper().rightJustified(4, u'0')));
 }
 
 // Appends the line and CR LF to out, or gives why the line cannot be stored (out is
 // then left as it was).
-QString appendLineBytes(QStringView line, qsizetype number, QByteArray& out) {
+std::optional<Reason> appendLineBytes(QStringView line, qsizetype number, QByteArray& out) {
     const qsizetype bad = cp1251::appendEncoded(line, out, true);
     if (bad >= 0)
         return lineFault(line, number, bad);
     out += crlf;
-    return {};
+    return std::nullopt;
 }
 
-Result<QByteArray> encodeLines(const QStringList& lines) {
+Reasoned<QByteArray> encodeLines(const QStringList& lines) {
     if (lines.isEmpty())
         return crlf;
     qsizetype total = 0;
@@ -150,9 +139,8 @@ Result<QByteArray> encodeLines(const QStringList& lines) {
     QByteArray bytes;
     bytes.reserve(total);
     for (qsizetype i = 0; i < lines.size(); ++i) {
-        const QString fault = appendLineBytes(lines[i], i + 1, bytes);
-        if (!fault.isEmpty())
-            return Error{fault};
+        if (std::optional<Reason> fault = appendLineBytes(lines[i], i + 1, bytes))
+            return std::move(*fault);
     }
     return bytes;
 }
@@ -164,8 +152,8 @@ constexpr qsizetype pieceSize = 1024 * 1024;
 // longer than any clock tick of a file system that keeps times to the second or finer.
 constexpr qint64 settleNs = 2'000'000'000;
 
-const QString notRegular = u"на месте файла находится не обычный файл, а именованный канал или "
-                           u"устройство; программа читает и пишет только обычные файлы"_s;
+const Reason notRegular(u"на месте файла находится не обычный файл, а именованный канал или "
+                        u"устройство; программа читает и пишет только обычные файлы"_s);
 
 Error refusedNotRegular(Action action, const QString& path) {
     qCWarning(lcRecords).noquote()
@@ -528,7 +516,7 @@ WriteResult failedWrite(const QString& message) {
     return WriteResult::refused(WriteResult::Outcome::Failed, message);
 }
 
-WriteResult refusedLine(Action action, const QString& path, const QString& fault) {
+WriteResult refusedLine(Action action, const QString& path, const Reason& fault) {
     qCInfo(lcRecords).noquote() << logged(action, path)
                                 << "refused before writing: a line holds a line break or a "
                                    "character outside Windows-1251";
@@ -613,8 +601,8 @@ int writeEnd(QFile& file, qint64 at, qint64 size, QByteArrayView bytes) {
 WriteResult append(const QString& path, const QString& line, const FileStamp* expected) {
     QByteArray lineBytes;
     lineBytes.reserve(line.size() + 2);
-    if (const QString fault = appendLineBytes(line, 0, lineBytes); !fault.isEmpty())
-        return refusedLine(Action::Append, path, fault);
+    if (const std::optional<Reason> fault = appendLineBytes(line, 0, lineBytes))
+        return refusedLine(Action::Append, path, *fault);
 
     QFile file(path);
     Result<bool> opened = openRegular(Action::Append, path, file, true);
@@ -764,7 +752,7 @@ WriteResult rewrite(const QString& path, const QList<QByteArrayView>& pieces,
 }
 
 WriteResult rewriteLines(const QString& path, const QStringList& lines, const FileStamp* expected) {
-    const Result<QByteArray> bytes = encodeLines(lines);
+    const Reasoned<QByteArray> bytes = encodeLines(lines);
     if (!bytes)
         return refusedLine(Action::Rewrite, path, bytes.error());
     return rewrite(path, {QByteArrayView(*bytes)}, expected);
@@ -783,10 +771,10 @@ QStringList parseLines(QByteArrayView bytes) {
 }
 
 Result<QByteArray> serializeLines(const QStringList& lines) {
-    Result<QByteArray> bytes = encodeLines(lines);
+    Reasoned<QByteArray> bytes = encodeLines(lines);
     if (!bytes)
-        return Error{u"Текст не может быть записан: %1."_s.arg(bytes.error())};
-    return bytes;
+        return Error{u"Текст не может быть записан: %1."_s.arg(bytes.error().text())};
+    return std::move(bytes).value();
 }
 
 Result<StoredFile> readStored(const QString& path) {

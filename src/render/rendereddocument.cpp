@@ -1,5 +1,6 @@
 #include "render/rendereddocument.h"
 
+#include "common/fileerror.h"
 #include "ooxml/package.h"
 #include "render/pages.h"
 #include "render/refusal.h"
@@ -8,6 +9,8 @@
 
 #include <QFile>
 #include <QPainter>
+
+#include <cerrno>
 
 namespace kvitor::render {
 
@@ -35,20 +38,21 @@ Kind kindOf(const ooxml::Package& package) {
 } // namespace
 
 Result<RenderedDocument> RenderedDocument::load(const QString& path) {
+    // Qt's errorString() is English: the cause is told in our own words.
     QFile file(path);
     if (!file.open(QIODevice::ReadOnly))
-        return unreadable(path, file.errorString());
+        return unreadable(path, describeFileFailure(fileFailureAt(path, errno, &file)).text());
     const QByteArray bytes = file.readAll();
     if (file.error() != QFileDevice::NoError)
-        return unreadable(path, file.errorString());
+        return unreadable(path, describeFileFailure(fileFailureAt(path, errno, &file)).text());
     if (!ooxml::looksLikeZip(bytes))
         return unreadable(path, ooxml::looksLikeCompoundFile(bytes)
                                     ? u"это документ старого формата (DOC или XLS), а встроенная "
                                       u"печать читает только DOCX и XLSX"_s
                                     : u"это не документ DOCX или XLSX"_s);
-    Result<ooxml::Package> package = ooxml::Package::fromBytes(bytes);
+    Reasoned<ooxml::Package> package = ooxml::Package::fromBytes(bytes);
     if (!package)
-        return unreadable(path, package.error());
+        return unreadable(path, package.error().text());
     Result<Pages> pages = Error{};
     switch (kindOf(package.value())) {
     case Kind::Word:

@@ -496,7 +496,7 @@ INSTANTIATE_TEST_SUITE_P(
         DamageCase{"a document, not a workbook", smallDocx(), u"нет книги"_s, true},
         DamageCase{"no package relationships",
                    [] {
-                       kvitor::Result<kvitor::ooxml::Package> package =
+                       kvitor::Reasoned<kvitor::ooxml::Package> package =
                            kvitor::ooxml::Package::fromBytes(smallXlsx());
                        package.value().removePart("_rels/.rels");
                        kvitor::test::Parts parts(package->parts().begin(), package->parts().end());
@@ -505,7 +505,7 @@ INSTANTIATE_TEST_SUITE_P(
                    u"_rels/.rels"_s, true},
         DamageCase{"missing sheet part",
                    [] {
-                       kvitor::Result<kvitor::ooxml::Package> package =
+                       kvitor::Reasoned<kvitor::ooxml::Package> package =
                            kvitor::ooxml::Package::fromBytes(smallXlsx());
                        package.value().removePart("xl/worksheets/sheet2.xml");
                        kvitor::test::Parts parts(package->parts().begin(), package->parts().end());
@@ -520,10 +520,11 @@ TEST(Package, refusesPartsBeyondTheLimits) {
     const QByteArray archive = kvitor::test::makeZip({{"a.xml", "<a/>"}, {"big.bin", zeros}});
     kvitor::ooxml::PackageLimits limits;
     limits.maxPartBytes = 50000;
-    const kvitor::Result<kvitor::ooxml::Package> tooBig =
+    const kvitor::Reasoned<kvitor::ooxml::Package> tooBig =
         kvitor::ooxml::Package::fromBytes(archive, limits);
     ASSERT_FALSE(tooBig.ok());
-    EXPECT_TRUE(tooBig.error().contains(u"big.bin"_s)) << tooBig.error().toStdString();
+    EXPECT_TRUE(tooBig.error().text().contains(u"big.bin"_s))
+        << tooBig.error().text().toStdString();
 
     limits = {};
     limits.maxTotalBytes = 99000;
@@ -542,11 +543,12 @@ TEST(Package, refusesPartsBeyondTheLimits) {
     ASSERT_GT(entry, 0);
     const char ten[4] = {10, 0, 0, 0};
     lying.replace(entry + 24, 4, ten, 4);
-    const kvitor::Result<kvitor::ooxml::Package> lie = kvitor::ooxml::Package::fromBytes(lying);
+    const kvitor::Reasoned<kvitor::ooxml::Package> lie = kvitor::ooxml::Package::fromBytes(lying);
     EXPECT_FALSE(lie.ok());
 
-    const kvitor::Result<kvitor::ooxml::Package> fine = kvitor::ooxml::Package::fromBytes(archive);
-    ASSERT_TRUE(fine.ok()) << fine.error().toStdString();
+    const kvitor::Reasoned<kvitor::ooxml::Package> fine =
+        kvitor::ooxml::Package::fromBytes(archive);
+    ASSERT_TRUE(fine.ok()) << fine.error().text().toStdString();
     EXPECT_EQ(*fine->part("big.bin"), zeros);
 }
 

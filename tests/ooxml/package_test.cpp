@@ -149,8 +149,8 @@ TEST(PackageWrite, copiesUnchangedPartsAsStoredAndCompressesTheChangedOnes) {
                                             {"changed.xml", text, ZIP_CM_DEFLATE, 1},
                                             {"removed.xml", "<r/>"},
                                             {"z.xml", "<z/>"}});
-    kvitor::Result<Package> package = Package::fromBytes(archive);
-    ASSERT_TRUE(package.ok()) << package.error().toStdString();
+    kvitor::Reasoned<Package> package = Package::fromBytes(archive);
+    ASSERT_TRUE(package.ok()) << package.error().text().toStdString();
     const QByteArray changed = text + "<more/>";
     package.value().setPart("changed.xml", changed);
     package.value().setPart("added.xml", text);
@@ -185,8 +185,8 @@ TEST(PackageWrite, copiesUnchangedPartsAsStoredAndCompressesTheChangedOnes) {
     EXPECT_NE(added.raw, storedIn(archive, "a.xml").raw);
 
     // The package read back from its own copy copies as stored again.
-    kvitor::Result<Package> again = Package::fromBytes(written);
-    ASSERT_TRUE(again.ok()) << again.error().toStdString();
+    kvitor::Reasoned<Package> again = Package::fromBytes(written);
+    ASSERT_TRUE(again.ok()) << again.error().text().toStdString();
     EXPECT_TRUE(again->copiedAsStored("changed.xml"));
     const QString second = dir.filePath(u"second.docx"_s);
     ASSERT_TRUE(again->writeTo(second).ok());
@@ -200,8 +200,8 @@ TEST(PackageWrite, deflatesPartsCompressedOtherwise) {
     const QByteArray text = repetitiveText(200);
     const QByteArray archive = makeArchive({{"a.xml", text, ZIP_CM_BZIP2}});
     ASSERT_EQ(storedIn(archive, "a.xml").method, ZIP_CM_BZIP2);
-    kvitor::Result<Package> package = Package::fromBytes(archive);
-    ASSERT_TRUE(package.ok()) << package.error().toStdString();
+    kvitor::Reasoned<Package> package = Package::fromBytes(archive);
+    ASSERT_TRUE(package.ok()) << package.error().text().toStdString();
     EXPECT_FALSE(package->copiedAsStored("a.xml"));
     QTemporaryDir dir;
     const QString path = dir.filePath(u"copy.xlsx"_s);
@@ -288,12 +288,12 @@ TEST(PackageRead, refusesADeflatedPartThatIsNotWhatItsHeadersSay) {
         {"one byte less declared", changed(22, 24, static_cast<quint32>(-1))},
     };
     for (const auto& c : cases) {
-        const kvitor::Result<Package> read = Package::fromBytes(c.bytes);
+        const kvitor::Reasoned<Package> read = Package::fromBytes(c.bytes);
         ASSERT_FALSE(read.ok()) << c.what;
-        EXPECT_EQ(read.error(), u"часть «b.xml» не распаковывается"_s) << c.what;
+        EXPECT_EQ(read.error().text(), u"часть «b.xml» не распаковывается"_s) << c.what;
     }
-    const kvitor::Result<Package> intact = Package::fromBytes(archive);
-    ASSERT_TRUE(intact.ok()) << intact.error().toStdString();
+    const kvitor::Reasoned<Package> intact = Package::fromBytes(archive);
+    ASSERT_TRUE(intact.ok()) << intact.error().text().toStdString();
     EXPECT_EQ(*intact->part("b.xml"), text);
 }
 

@@ -77,7 +77,7 @@ QString savedCopy(QTemporaryDir& dir, const std::function<kvitor::Status(const Q
 // ---------------------------------------------------------------------------- DOCX
 
 std::unique_ptr<kvitor::ooxml::WordDocument> loadWord(const QByteArray& docx) {
-    kvitor::Result<kvitor::ooxml::Package> package = kvitor::ooxml::Package::fromBytes(docx);
+    kvitor::Reasoned<kvitor::ooxml::Package> package = kvitor::ooxml::Package::fromBytes(docx);
     EXPECT_TRUE(package.ok());
     return std::move(kvitor::ooxml::WordDocument::load(std::move(package).value())).value();
 }
@@ -231,7 +231,7 @@ TEST(WordPicture, noSuchBookmark_leavesTheDocumentAsItWas) {
 // ---------------------------------------------------------------------------- XLSX
 
 std::unique_ptr<kvitor::ooxml::Workbook> loadBook(const QByteArray& xlsx) {
-    kvitor::Result<kvitor::ooxml::Package> package = kvitor::ooxml::Package::fromBytes(xlsx);
+    kvitor::Reasoned<kvitor::ooxml::Package> package = kvitor::ooxml::Package::fromBytes(xlsx);
     EXPECT_TRUE(package.ok());
     return std::move(kvitor::ooxml::Workbook::load(std::move(package).value())).value();
 }

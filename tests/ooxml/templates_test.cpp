@@ -36,14 +36,14 @@ QByteArray fileBytes(const QString& path) {
 }
 
 std::unique_ptr<kvitor::ooxml::WordDocument> loadWord(const QByteArray& bytes) {
-    kvitor::Result<kvitor::ooxml::Package> package = kvitor::ooxml::Package::fromBytes(bytes);
-    EXPECT_TRUE(package.ok()) << package.error().toStdString();
+    kvitor::Reasoned<kvitor::ooxml::Package> package = kvitor::ooxml::Package::fromBytes(bytes);
+    EXPECT_TRUE(package.ok()) << package.error().text().toStdString();
     return std::move(kvitor::ooxml::WordDocument::load(std::move(package).value())).value();
 }
 
 std::unique_ptr<kvitor::ooxml::Workbook> loadBook(const QByteArray& bytes) {
-    kvitor::Result<kvitor::ooxml::Package> package = kvitor::ooxml::Package::fromBytes(bytes);
-    EXPECT_TRUE(package.ok()) << package.error().toStdString();
+    kvitor::Reasoned<kvitor::ooxml::Package> package = kvitor::ooxml::Package::fromBytes(bytes);
+    EXPECT_TRUE(package.ok()) << package.error().text().toStdString();
     return std::move(kvitor::ooxml::Workbook::load(std::move(package).value())).value();
 }
 
@@ -401,7 +401,7 @@ TEST_P(SheetTemplate, isFilledCellByCellKeepingEverythingElse) {
         }
         return out;
     };
-    kvitor::Result<kvitor::ooxml::Package> templatePackage =
+    kvitor::Reasoned<kvitor::ooxml::Package> templatePackage =
         kvitor::ooxml::Package::fromBytes(original);
     const std::map<QString, unsigned> stylesBefore =
         styleOf(*templatePackage->part(sheetPart.toStdString()));
@@ -433,7 +433,7 @@ INSTANTIATE_TEST_SUITE_P(Sides, SheetTemplate, testing::Values(frontSide(), back
 TEST(SheetTemplate, holdsBothWorksheetsWithTheirPrintAreas) {
     std::unique_ptr<kvitor::ooxml::Workbook> book = loadBook(fileBytes(templatePath(u"pd4.pd4"_s)));
     EXPECT_EQ(book->sheetNames(), (QStringList{u"lic"_s, u"obor"_s}));
-    kvitor::Result<kvitor::ooxml::Package> package =
+    kvitor::Reasoned<kvitor::ooxml::Package> package =
         kvitor::ooxml::Package::fromBytes(fileBytes(templatePath(u"pd4.pd4"_s)));
     const QByteArray workbook = *package->part("xl/workbook.xml");
     EXPECT_TRUE(workbook.contains("lic!$A$1:$N$26"));
@@ -506,7 +506,8 @@ TEST(WordTemplate, filledCopy_keepsEveryOtherPartAndIsStrictXml) {
     const QString path = dir.filePath(u"copy.docx"_s);
     ASSERT_TRUE(document->save(path).ok());
 
-    const kvitor::Result<kvitor::ooxml::Package> read = kvitor::ooxml::Package::fromBytes(original);
+    const kvitor::Reasoned<kvitor::ooxml::Package> read =
+        kvitor::ooxml::Package::fromBytes(original);
     ASSERT_TRUE(read.ok());
     const std::set<std::string> changed = {"word/document.xml", "word/_rels/document.xml.rels",
                                            "[Content_Types].xml"};
@@ -558,8 +559,8 @@ namespace {
 // Every part of the package, concatenated: where our captions live.
 QByteArray allParts(const QString& name) {
     const QByteArray bytes = fileBytes(templatePath(name));
-    kvitor::Result<kvitor::ooxml::Package> package = kvitor::ooxml::Package::fromBytes(bytes);
-    EXPECT_TRUE(package.ok()) << package.error().toStdString();
+    kvitor::Reasoned<kvitor::ooxml::Package> package = kvitor::ooxml::Package::fromBytes(bytes);
+    EXPECT_TRUE(package.ok()) << package.error().text().toStdString();
     QByteArray all;
     for (const auto& [part, content] : package->parts())
         all += content;

@@ -36,8 +36,8 @@ QString tableOf(const QStringList& rows) {
 }
 
 std::unique_ptr<WordDocument> load(const QByteArray& docx) {
-    kvitor::Result<Package> package = Package::fromBytes(docx);
-    EXPECT_TRUE(package.ok()) << package.error().toStdString();
+    kvitor::Reasoned<Package> package = Package::fromBytes(docx);
+    EXPECT_TRUE(package.ok()) << package.error().text().toStdString();
     kvitor::Result<std::unique_ptr<WordDocument>> document =
         WordDocument::load(std::move(package).value());
     EXPECT_TRUE(document.ok()) << document.error().toStdString();
@@ -317,8 +317,8 @@ class HostileText : public testing::TestWithParam<HostileCase> {};
 
 TEST_P(HostileText, isRefusedOrGivesAWellFormedCopy) {
     const HostileCase& c = GetParam();
-    kvitor::Result<Package> package = Package::fromBytes(docxOf(c.main));
-    ASSERT_TRUE(package.ok()) << package.error().toStdString();
+    kvitor::Reasoned<Package> package = Package::fromBytes(docxOf(c.main));
+    ASSERT_TRUE(package.ok()) << package.error().text().toStdString();
     kvitor::Result<std::unique_ptr<WordDocument>> loaded =
         WordDocument::load(std::move(package).value());
     ASSERT_EQ(loaded.ok(), !c.refused) << (loaded ? "" : loaded.error().toStdString());

@@ -18,8 +18,8 @@ using kvitor::ooxml::Workbook;
 namespace {
 
 std::unique_ptr<Workbook> load(const QByteArray& xlsx) {
-    kvitor::Result<Package> package = Package::fromBytes(xlsx);
-    EXPECT_TRUE(package.ok()) << package.error().toStdString();
+    kvitor::Reasoned<Package> package = Package::fromBytes(xlsx);
+    EXPECT_TRUE(package.ok()) << package.error().text().toStdString();
     kvitor::Result<std::unique_ptr<Workbook>> book = Workbook::load(std::move(package).value());
     EXPECT_TRUE(book.ok()) << book.error().toStdString();
     return std::move(book).value();
@@ -273,7 +273,7 @@ TEST(Workbook, dropsStoredFormulaResults) {
     QByteArray xlsx =
         kvitor::test::makeXlsx({{u"lic"_s, sheetCells}}, sharedStringsPart, {}, {}, chain);
     // Register the chain as a real workbook would.
-    kvitor::Result<Package> package = Package::fromBytes(xlsx);
+    kvitor::Reasoned<Package> package = Package::fromBytes(xlsx);
     ASSERT_TRUE(package.ok());
     QByteArray rels = *package->part("xl/_rels/workbook.xml.rels");
     rels.replace(
@@ -319,7 +319,7 @@ TEST(Workbook, numbersRowsAndCellsThatOmitTheirAddress) {
 
 TEST(Workbook, givesAWorkbookWithoutStylesAStyleSheetForTheApostrophe) {
     QByteArray xlsx = kvitor::test::makeXlsx({{u"lic"_s, QString()}});
-    kvitor::Result<Package> package = Package::fromBytes(xlsx);
+    kvitor::Reasoned<Package> package = Package::fromBytes(xlsx);
     ASSERT_TRUE(package.ok());
     package.value().removePart("xl/styles.xml");
     QByteArray rels = *package->part("xl/_rels/workbook.xml.rels");

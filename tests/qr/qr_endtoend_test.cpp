@@ -43,7 +43,7 @@ const QByteArray starterPayload = cp1251::encode(
 
 // Our template as a user's older one would be: the same, without the QR marks.
 QByteArray withoutMarks(const QByteArray& templateBytes) {
-    Result<ooxml::Package> package = ooxml::Package::fromBytes(templateBytes);
+    Reasoned<ooxml::Package> package = ooxml::Package::fromBytes(templateBytes);
     if (!package)
         return {};
     static const QRegularExpression marks(

@@ -191,6 +191,9 @@ TEST(RenderedDocument, failsWithASentenceOnFilesItCannotRead) {
         QString reason;
     } cases[] = {
         {folder.filePath(u"absent.pd4"_s), u"«absent.pd4»"_s},
+        // The system's cause in Russian words, not Qt's English text.
+        {folder.filePath(u"gone.pd4"_s), u": файл или папка не найдены."_s},
+        {folder.path(), u": на месте файла находится папка."_s},
         {writeFile(folder, u"text.pd4"_s, "just text"), u"это не документ DOCX или XLSX"_s},
         {writeFile(folder, u"old.pd4"_s,
                    QByteArray::fromHex("d0cf11e0a1b11ae1") + QByteArray(600, 0)),
