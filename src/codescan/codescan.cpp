@@ -1,5 +1,7 @@
 #include "codescan/codescan.h"
 
+#include "common/fileerror.h"
+
 #include <QBuffer>
 #include <QFile>
 #include <QFileInfo>
@@ -9,6 +11,7 @@
 #include <QPainter>
 #include <QUrl>
 
+#include <cerrno>
 #include <cmath>
 
 #ifdef KVITOR_HAVE_ZXING
@@ -32,6 +35,23 @@ const QString noCodeInPicture =
 
 Scan refused(const QString& reason) {
     return {{}, reason};
+}
+
+// What QImageReader could not do, in words (its own text is English).
+QString readerFault(QImageReader::ImageReaderError error) {
+    switch (error) {
+    case QImageReader::FileNotFoundError:
+        return u"файла нет"_s;
+    case QImageReader::DeviceError:
+        return u"файл не читается"_s;
+    case QImageReader::UnsupportedFormatError:
+        return u"это не картинка PNG, JPEG или BMP"_s;
+    case QImageReader::InvalidDataError:
+        return u"картинка повреждена"_s;
+    case QImageReader::UnknownError:
+        break;
+    }
+    return u"картинка повреждена или в незнакомом формате"_s;
 }
 
 QString tooLarge(qint64 pixels) {
@@ -108,7 +128,7 @@ Scan scanPicture(QIODevice& device) {
     }
     const QImage image = reader.read();
     if (image.isNull())
-        return refused(u"Картинку не удалось прочитать: %1."_s.arg(reader.errorString()));
+        return refused(u"Картинку не удалось прочитать: %1."_s.arg(readerFault(reader.error())));
     return scanImage(image);
 }
 
@@ -213,8 +233,11 @@ Scan scanFile(const QString& path) {
         return refused(
             u"Файл «%1» слишком велик (больше %2 МБ): он не просматривается."_s.arg(name).arg(
                 maxFileBytes / (1024 * 1024)));
-    if (!file.open(QIODevice::ReadOnly))
-        return refused(u"Файл «%1» не открывается: %2."_s.arg(name, file.errorString()));
+    if (!file.open(QIODevice::ReadOnly)) {
+        const int code = errno;
+        return refused(u"Файл «%1» не открывается: %2."_s.arg(
+            name, describeFileFailure(fileFailureAt(file.fileName(), code, &file)).text()));
+    }
     // Read at most one byte beyond the limit, in case the file grew meanwhile.
     QByteArray bytes = file.read(maxFileBytes + 1);
     file.close();

@@ -3,6 +3,7 @@
 #include "com/comapplication.h"
 #include "com/comspreadsheet.h"
 #include "com/comwordprocessor.h"
+#include "common/fileerror.h"
 #include "enginechoice/enginechoice.h"
 #include "office/logging.h"
 
@@ -11,6 +12,7 @@
 #include <QFileInfo>
 #include <QTemporaryDir>
 
+#include <cerrno>
 #include <utility>
 
 namespace kvitor {
@@ -45,14 +47,18 @@ withPictureFile(const Picture& picture,
                 const std::function<com::ComResult<bool>(const std::wstring& path)>& insert) {
     using namespace Qt::Literals::StringLiterals;
     QTemporaryDir dir;
-    if (!dir.isValid())
-        return Error{
-            u"Не удалось создать временную папку для рисунка: %1"_s.arg(dir.errorString())};
+    if (!dir.isValid()) {
+        const int code = errno;
+        return Error{u"Не удалось создать временную папку для рисунка: %1."_s.arg(
+            describeFileFailure(fileFailureAt(QDir::tempPath(), code, nullptr)).text())};
+    }
     QFile file(dir.filePath(u"kvitor-picture.png"_s));
     if (!file.open(QIODevice::WriteOnly) || file.write(picture.png) != picture.png.size() ||
-        !file.flush())
-        return Error{
-            u"Не удалось записать рисунок во временный файл: %1"_s.arg(file.errorString())};
+        !file.flush()) {
+        const int code = errno;
+        return Error{u"Не удалось записать рисунок во временный файл: %1."_s.arg(
+            describeFileFailure(fileFailureAt(file.fileName(), code, &file)).text())};
+    }
     file.close();
     const com::ComResult<bool> inserted = insert(windowsPath(file.fileName()));
     if (!inserted)

@@ -76,6 +76,19 @@ void CodeScanTest::hostileFiles_areRefusedWithTheirMessage_data() {
                                      << u"не картинка PNG, JPEG или BMP"_s;
     QTest::newRow("a cut PNG") << u"cut.png"_s << claimingPng(400, 300).left(40)
                                << u"не картинка"_s;
+    // The header reads, the pixels do not: the reader's own English text stays out.
+    QTest::newRow("a PNG with damaged pixels") << u"damaged.png"_s << [] {
+        QImage grey(64, 64, QImage::Format_Grayscale8);
+        grey.fill(128);
+        QByteArray png;
+        QBuffer buffer(&png);
+        buffer.open(QIODevice::WriteOnly);
+        grey.save(&buffer, "PNG");
+        const qsizetype data = png.indexOf("IDAT") + 4;
+        for (qsizetype at = data; at < data + 12 && at < png.size(); ++at)
+            png[at] = char(0xFF);
+        return png;
+    }() << u"Картинку не удалось прочитать: картинка повреждена."_s;
     QTest::newRow("a broken PDF") << u"notice.pdf"_s
                                   << QByteArray("%PDF-1.7\n1 0 obj << /Type /Catalog >>\n%%EOF")
                                   << u"PDF-файл повреждён"_s;
