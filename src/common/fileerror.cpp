@@ -129,7 +129,11 @@ FileFailure fileFailureAt(const QString& path, int systemError, const QFileDevic
     failure.systemError = systemError;
     if (device != nullptr)
         failure.kind = device->error();
-    failure.isDirectory = QFileInfo(path).isDir();
+    const QFileInfo file(path);
+    failure.isDirectory = file.isDir();
+    // Qt on Windows leaves errno alone; a file that is not there says what the call met.
+    if (failure.systemError == 0 && !file.exists())
+        failure.systemError = ENOENT;
     failure.readOnlyVolume = onReadOnlyVolume(path);
     return failure;
 }
