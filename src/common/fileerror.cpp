@@ -131,8 +131,14 @@ FileFailure fileFailureAt(const QString& path, int systemError, const QFileDevic
         failure.kind = device->error();
     const QFileInfo file(path);
     failure.isDirectory = file.isDir();
-    // Qt on Windows leaves errno alone; a file that is not there says what the call met.
-    if (failure.systemError == 0 && !file.exists())
+    // Qt on Windows opens files without the C library, so errno says nothing about the call
+    // (it is 0 or left from an earlier one); a file that is not there says what it met.
+#ifdef Q_OS_WIN
+    const bool errnoTells = false;
+#else
+    const bool errnoTells = failure.systemError != 0;
+#endif
+    if (!errnoTells && !file.exists() && !file.isSymLink())
         failure.systemError = ENOENT;
     failure.readOnlyVolume = onReadOnlyVolume(path);
     return failure;
