@@ -351,9 +351,11 @@ TEST(RecordFile, newFilesAreTheOwnersAlone_existingOnesKeepTheirMode) {
 }
 #endif
 
+#ifdef Q_OS_UNIX
 // The stamp after a write is what a read then gives, and a write against a stamp whose
 // times are settled is not fooled by a file put back with other bytes of the same size
-// (the status change time moves, whatever the modification time is set to).
+// (the status change time moves, whatever the modification time is set to). Windows has
+// no status change time: its stamps are never settled, and every write hashes anew.
 TEST(RecordFile, settledStamp_stillCatchesBytesChangedBehindIt) {
     test::TempProgramDir dir;
     const QString path = dir.path(u"bank.pd4"_s);
@@ -373,3 +375,4 @@ TEST(RecordFile, settledStamp_stillCatchesBytesChangedBehindIt) {
     EXPECT_TRUE(rewriteAll(path, {u"3;x"_s}, settled).fileChanged());
     EXPECT_EQ(dir.read(u"bank.pd4"_s), QByteArray("1;a\r\n2;c\r\n"));
 }
+#endif
