@@ -220,7 +220,13 @@ Result<std::vector<SheetLayout::Sheet>> SheetLayout::readWorkbook() {
         if (const auto range = parseRange(text))
             printAreas[static_cast<int>(attributeNumber(name, "localSheetId", -1))] = *range;
     }
+    // The sheet the workbook opens on is the one filled: an office prints it alone (the
+    // engine hides the others in a copy for printing) and shows it first in a preview, so
+    // that is what is drawn where it is visible; otherwise every visible sheet.
+    const int activeTab = static_cast<int>(
+        attributeNumber(childNamed(childNamed(root, "bookViews"), "workbookView"), "activeTab", 0));
     std::vector<Sheet> sheets;
+    std::optional<Sheet> active;
     int index = 0;
     for (const pugi::xml_node& sheet : childNamed(root, "sheets").children()) {
         if (!isNamed(sheet, "sheet"))
@@ -232,12 +238,16 @@ Result<std::vector<SheetLayout::Sheet>> SheetLayout::readWorkbook() {
                                                      attributeNamed(sheet, "id").value());
             if (const auto area = printAreas.find(index); area != printAreas.end())
                 visible.printArea = area->second;
+            if (index == activeTab)
+                active = visible;
             sheets.push_back(visible);
         }
         ++index;
     }
     if (sheets.empty())
         return unreadable(m_path, u"в книге нет видимых листов"_s);
+    if (active)
+        return std::vector<Sheet>{*active};
     return sheets;
 }
 

@@ -83,6 +83,13 @@ QByteArray makeDocx(const QString& body, const Parts& extra) {
 QByteArray makeXlsx(const std::vector<SheetFixture>& sheets, const QString& sharedStrings,
                     const QString& cellXfs, const QString& workbookExtra, const Parts& extra) {
     QString sheetList;
+    int activeTab = 0;
+    for (size_t i = 0; i < sheets.size(); ++i) {
+        if (sheets[i].active) {
+            activeTab = int(i);
+            break;
+        }
+    }
     QString rels;
     QString overrides;
     Parts parts;
@@ -140,8 +147,9 @@ QByteArray makeXlsx(const std::vector<SheetFixture>& sheets, const QString& shar
                         "xmlns=\"http://schemas.openxmlformats.org/spreadsheetml/2006/main\" "
                         "xmlns:r=\"http://schemas.openxmlformats.org/officeDocument/2006/"
                         "relationships\"><bookViews><workbookView "
-                        "activeTab=\"0\"/></bookViews><sheets>"_s +
-                        sheetList + u"</sheets>"_s + workbookExtra + u"</workbook>"_s)
+                        "activeTab=\""_s +
+                        QString::number(activeTab) + u"\"/></bookViews><sheets>"_s + sheetList +
+                        u"</sheets>"_s + workbookExtra + u"</workbook>"_s)
                            .toUtf8());
     parts.emplace_back(
         "xl/_rels/workbook.xml.rels",

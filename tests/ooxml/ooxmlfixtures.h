@@ -31,6 +31,7 @@ struct SheetFixture {
     QString name;
     QString sheetData;
     QString state = {};
+    bool active = false; // the sheet the workbook opens on (else the first)
 };
 QByteArray makeXlsx(const std::vector<SheetFixture>& sheets, const QString& sharedStrings = {},
                     const QString& cellXfs = {}, const QString& workbookExtra = {},

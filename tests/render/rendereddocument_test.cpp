@@ -472,6 +472,42 @@ TEST(SheetLayout, columnsMergesPicturesAndFitToPage) {
 
 // A sheet taller than its page at full size goes on over more pages, whole rows each, every
 // page starting at the top margin.
+// A workbook shows and prints the sheet it opens on: a preview's copy keeps both sides
+// visible, and only the side the button filled is drawn; without such a sheet among the
+// visible ones, all of them are.
+TEST(SheetLayout, theSheetTheWorkbookOpensOnAlone) {
+    const auto cell = [](const QString& text) {
+        return u"<row r=\"1\"><c r=\"A1\" t=\"inlineStr\"><is><t>%1</t></is></c></row>"_s.arg(text);
+    };
+    struct Case {
+        const char* name;
+        std::vector<kvitor::test::SheetFixture> sheets;
+        QStringList drawn;
+    };
+    const std::vector<Case> cases = {
+        {"back side active",
+         {{u"lic"_s, cell(u"Лицевая"_s)}, {u"obor"_s, cell(u"Оборотная"_s), {}, true}},
+         {u"Оборотная"_s}},
+        {"front side active",
+         {{u"lic"_s, cell(u"Лицевая"_s)}, {u"obor"_s, cell(u"Оборотная"_s)}},
+         {u"Лицевая"_s}},
+        {"the active sheet hidden",
+         {{u"lic"_s, cell(u"Лицевая"_s)},
+          {u"obor"_s, cell(u"Оборотная"_s)},
+          {u"notes"_s, cell(u"Скрытая"_s), u"hidden"_s, true}},
+         {u"Лицевая"_s, u"Оборотная"_s}},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        const kvitor::Result<kvitor::render::Pages> pages = kvitor::render::layOutWorkbook(
+            package(kvitor::test::makeXlsx(c.sheets)), u"copy.pd4"_s);
+        ASSERT_TRUE(pages.ok()) << pages.error().toStdString();
+        ASSERT_EQ(pages->pages.size(), size_t(c.drawn.size()));
+        for (qsizetype i = 0; i < c.drawn.size(); ++i)
+            EXPECT_TRUE(textOf(pages->pages[size_t(i)], c.drawn[i]));
+    }
+}
+
 TEST(SheetLayout, aTallSheetGoesOnOverMorePages) {
     QString rows;
     for (int r = 1; r <= 80; ++r) {
