@@ -5,6 +5,7 @@
 #include "privatecups.h"
 #include "taxform_ui/taxformwindow.h"
 #include "taxformworkspace.h"
+#include "testfolders.h"
 
 #include <QApplication>
 #include <QCheckBox>
@@ -40,7 +41,7 @@ QString squeezed(QString text) {
 }
 
 QByteArray readTemplate(const QString& name) {
-    QFile file(qEnvironmentVariable("KVITOR_SOURCE_DIR") + u"/templates/"_s + name);
+    QFile file(test::templatePath(name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
@@ -183,3 +184,4 @@ private:
 
 QTEST_MAIN(OwnPrintEndToEnd)
 #include "ownprint_endtoend_test.moc"
+#include "testfolders.h"

@@ -9,6 +9,7 @@
 #include "printing/printvalues.h"
 #include "printing/templateboxes.h"
 #include "printing/wordcellmap.h"
+#include "testfolders.h"
 
 #include <QDir>
 #include <QFile>
@@ -27,7 +28,7 @@ using namespace Qt::Literals::StringLiterals;
 namespace {
 
 QString templatePath(const QString& name) {
-    return QDir(qEnvironmentVariable("KVITOR_SOURCE_DIR")).filePath(u"templates/"_s + name);
+    return kvitor::test::templatePath(name);
 }
 
 QByteArray fileBytes(const QString& path) {

@@ -1,6 +1,7 @@
 #include "ooxml/package.h"
 #include "printscene.h"
 #include "records/cp1251.h"
+#include "testfolders.h"
 #include "zbar.h"
 
 #include <QProcess>
@@ -122,8 +123,7 @@ TEST_F(QrEndToEnd, templatesWithoutTheMarks_printWithoutACode) {
 class StarterSetQr : public QrEndToEnd {
 protected:
     StarterSetQr()
-        : QrEndToEnd(starterDocument,
-                     qEnvironmentVariable("KVITOR_SOURCE_DIR") + u"/data/starter"_s) {}
+        : QrEndToEnd(starterDocument, kvitor::test::sourceDir() + u"/data/starter"_s) {}
 };
 
 TEST_F(StarterSetQr, bothPrintButtons_carryTheCodeWithTheBankNameShortened) {

@@ -4,6 +4,7 @@
 // leaves nothing in the shared temporary folders.
 
 #include "programenvironment.h"
+#include "testfolders.h"
 
 #include <QDeadlineTimer>
 #include <QDir>
@@ -28,10 +29,6 @@ using namespace std::chrono_literals;
 namespace {
 
 enum class Tree { BuildCopy, Installed };
-
-QString programDir() {
-    return qEnvironmentVariable("KVITOR_PROGRAM_DIR", u"."_s);
-}
 
 // The processes whose command line holds `text`.
 QStringList processesNaming(const QString& text) {
@@ -90,7 +87,7 @@ protected:
         if (QStandardPaths::findExecutable(u"soffice"_s).isEmpty()) {
             GTEST_SKIP() << "LibreOffice (soffice) is not installed";
         }
-        if (!QFileInfo::exists(QDir(programDir()).filePath(u"libkvitor_uno.so"_s))) {
+        if (!QFileInfo::exists(QDir(kvitor::test::programDir()).filePath(u"libkvitor_uno.so"_s))) {
             GTEST_SKIP() << "built without the LibreOffice SDK: no UNO module";
         }
         ASSERT_TRUE(m_folder.isValid());
@@ -104,8 +101,8 @@ protected:
             ASSERT_EQ(install.exitCode(), 0) << install.readAllStandardError().toStdString();
         } else {
             for (const QString& name : {u"kvitor"_s, u"libkvitor_uno.so"_s}) {
-                ASSERT_TRUE(
-                    QFile::copy(QDir(programDir()).filePath(name), m_folder.filePath(name)));
+                ASSERT_TRUE(QFile::copy(QDir(kvitor::test::programDir()).filePath(name),
+                                        m_folder.filePath(name)));
             }
         }
         const QByteArray line = "1;\xD1\xE1\xE5\xF0;044525225;30101810400000000225\r\n";

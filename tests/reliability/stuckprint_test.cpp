@@ -13,6 +13,7 @@
 #include "printing/relayprompter.h"
 #include "scriptedprompter.h"
 #include "tempprogramdir.h"
+#include "testfolders.h"
 
 #include <QDialog>
 #include <QElapsedTimer>
@@ -68,7 +69,7 @@ private:
 };
 
 QByteArray readTemplate(const QString& name) {
-    QFile file(qEnvironmentVariable("KVITOR_SOURCE_DIR") + u"/templates/"_s + name);
+    QFile file(test::templatePath(name));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
@@ -205,3 +206,4 @@ private Q_SLOTS:
 
 QTEST_MAIN(StuckPrintTest)
 #include "stuckprint_test.moc"
+#include "testfolders.h"

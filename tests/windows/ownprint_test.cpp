@@ -63,7 +63,7 @@ private Q_SLOTS:
         QFETCH(TaxFormVariant, variant);
         QFETCH(QString, button);
         QFETCH(QString, name);
-        const QString templates = qEnvironmentVariable("KVITOR_SOURCE_DIR") + u"/templates/"_s;
+        const QString templates = test::sourceDir() + u"/templates/"_s;
         test::TempProgramDir dir;
         dir.writeLines(u"bank.pd4"_s, {u"1;ПАО Сбербанк;044525225;30101810400000000225"_s});
         dir.writeLines(u"polplat.pd4"_s, {u"1;УФК по г. Москве;45293554000;7726062105;"
@@ -123,3 +123,4 @@ private Q_SLOTS:
 
 QTEST_MAIN(WindowsOwnPrint)
 #include "ownprint_test.moc"
+#include "testfolders.h"
