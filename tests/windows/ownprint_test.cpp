@@ -17,6 +17,7 @@
 #include "scriptedprompter.h"
 #include "taxform_ui/taxformwindow.h"
 #include "tempprogramdir.h"
+#include "testfolders.h"
 
 #include <QApplication>
 #include <QDir>
