@@ -184,4 +184,3 @@ private:
 
 QTEST_MAIN(OwnPrintEndToEnd)
 #include "ownprint_endtoend_test.moc"
-#include "testfolders.h"

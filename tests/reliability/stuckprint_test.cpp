@@ -206,4 +206,3 @@ private Q_SLOTS:
 
 QTEST_MAIN(StuckPrintTest)
 #include "stuckprint_test.moc"
-#include "testfolders.h"

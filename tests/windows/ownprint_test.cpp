@@ -124,4 +124,3 @@ private Q_SLOTS:
 
 QTEST_MAIN(WindowsOwnPrint)
 #include "ownprint_test.moc"
-#include "testfolders.h"
